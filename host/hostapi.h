@@ -1,0 +1,265 @@
+// The host simulator's vessel interface, as the module sees it.
+//
+// This is the one header through which module code reaches the host. Names,
+// parameter order and types, default arguments and constness follow the
+// host's published interface, so a build against the host's own headers
+// swaps only this file. Every operation of VESSEL and VESSEL2 and every free
+// function is defined in the host; only the value types and the transform
+// classes are complete here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- scalars
+
+typedef uint32_t DWORD;  // 32 bits on every platform
+typedef unsigned int UINT;
+typedef uint16_t WORD;
+
+struct HINSTANCE__;
+typedef HINSTANCE__ *HINSTANCE;  // a loaded module's instance handle
+
+// ---------------------------------------------------------------- handles
+
+typedef void *OBJHANDLE;
+typedef void *THRUSTER_HANDLE;
+typedef void *THGROUP_HANDLE;
+typedef void *PROPELLANT_HANDLE;
+typedef void *DOCKHANDLE;
+typedef void *ATTACHMENTHANDLE;
+typedef void *MESHHANDLE;
+typedef void *FILEHANDLE;
+typedef void *VISHANDLE;
+typedef void *ANIMATIONCOMPONENT_HANDLE;
+
+// ---------------------------------------------------------------- vectors
+
+typedef union {
+    double data[3];
+    struct {
+        double x, y, z;
+    };
+} VECTOR3;
+
+inline VECTOR3 _V(double x, double y, double z) {
+    VECTOR3 v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+
+// Row-major 3x3 matrix; data[3] is m21.
+typedef union {
+    double data[9];
+    struct {
+        double m11, m12, m13, m21, m22, m23, m31, m32, m33;
+    };
+} MATRIX3;
+
+typedef struct {
+    VECTOR3 rpos;   // position relative to the reference body (m)
+    VECTOR3 rvel;   // velocity relative to the reference body (m/s)
+    VECTOR3 vrot;   // angular velocity (rad/s)
+    VECTOR3 arot;   // orientation as three angles (rad)
+    double fuel;    // fuel level, 0 to 1
+    double eng_main;
+    double eng_hovr;
+    OBJHANDLE rbody;
+    OBJHANDLE base;
+    int port;
+    int status;     // 0 free flight, 1 landed
+    VECTOR3 vdata[10];
+    double fdata[10];
+    DWORD flag[10];
+} VESSELSTATUS;
+
+// ---------------------------------------------------------------- values
+
+enum THGROUP_TYPE {
+    THGROUP_MAIN = 0,
+    THGROUP_RETRO = 1,
+    THGROUP_HOVER = 2,
+    THGROUP_ATT_YAWLEFT = 5,
+    THGROUP_ATT_YAWRIGHT = 6
+};
+
+enum AIRCTRL_TYPE { AIRCTRL_ELEVATOR = 0, AIRCTRL_RUDDER = 1 };
+
+enum REFFRAME { FRAME_GLOBAL = 0, FRAME_LOCAL = 1, FRAME_REFLOCAL = 2, FRAME_HORIZON = 3 };
+
+const WORD MESHVIS_NEVER = 0;
+const WORD MESHVIS_EXTERNAL = 1;
+const WORD MESHVIS_COCKPIT = 2;
+const WORD MESHVIS_ALWAYS = 3;
+
+// Keyboard scan codes.
+const DWORD OAPI_KEY_ESCAPE = 0x01;
+const DWORD OAPI_KEY_1 = 0x02;
+const DWORD OAPI_KEY_2 = 0x03;
+const DWORD OAPI_KEY_E = 0x12;
+const DWORD OAPI_KEY_S = 0x1F;
+const DWORD OAPI_KEY_D = 0x20;
+const DWORD OAPI_KEY_G = 0x22;
+const DWORD OAPI_KEY_C = 0x2E;
+const DWORD OAPI_KEY_N = 0x31;
+
+// ---------------------------------------------------------------- mesh group transforms
+
+class MGROUP_TRANSFORM {
+public:
+    enum TYPE { NULLTRANSFORM, ROTATE, TRANSLATE, SCALE };
+    MGROUP_TRANSFORM() : mesh(0), grp(0), ngrp(0) {}
+    MGROUP_TRANSFORM(UINT _mesh, UINT *_grp, UINT _ngrp) : mesh(_mesh), grp(_grp), ngrp(_ngrp) {}
+    virtual TYPE Type() const { return NULLTRANSFORM; }
+
+    UINT mesh;  // mesh index
+    UINT *grp;  // group numbers
+    UINT ngrp;  // number of groups
+};
+
+class MGROUP_ROTATE : public MGROUP_TRANSFORM {
+public:
+    MGROUP_ROTATE(UINT _mesh, UINT *_grp, UINT _ngrp, const VECTOR3 &_ref, const VECTOR3 &_axis,
+                  float _angle)
+        : MGROUP_TRANSFORM(_mesh, _grp, _ngrp), ref(_ref), axis(_axis), angle(_angle) {}
+    TYPE Type() const override { return ROTATE; }
+
+    VECTOR3 ref;   // reference point of the rotation axis (m)
+    VECTOR3 axis;  // axis direction
+    float angle;   // rotation angle (rad)
+};
+
+// ---------------------------------------------------------------- vessel classes
+
+class Vessel;  // the host's own record of a vessel
+
+// A vessel as the host exposes it. Every operation acts on the host's vessel.
+class VESSEL {
+public:
+    VESSEL(OBJHANDLE hVessel, int fmodel = 1);
+
+    int Version() const { return version; }
+
+    // Physical set-up
+    void SetSize(double size) const;
+    void SetEmptyMass(double m) const;
+    void SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const;
+    void SetWingAspect(double aspect) const;
+    void SetWingEffectiveness(double eff) const;
+    void SetCrossSections(const VECTOR3 &cs) const;
+    void SetRotDrag(const VECTOR3 &rd) const;
+    void SetPitchMomentScale(double scale) const;
+    void SetBankMomentScale(double scale) const;
+    void SetPMI(const VECTOR3 &pmi) const;
+    void SetTrimScale(double scale) const;
+    void SetCameraOffset(const VECTOR3 &co) const;
+    void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const;
+    void EnableTransponder(bool enable) const;
+    void EnableIDS(DOCKHANDLE hDock, bool bEnable) const;
+    bool SetIDSChannel(DOCKHANDLE hDock, DWORD ch) const;
+    int GetFlightModel() const;
+
+    // Docking ports and attachment points
+    DOCKHANDLE CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const;
+    ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir,
+                                      const VECTOR3 &rot, const char *id, bool loose = false) const;
+    DOCKHANDLE GetDockHandle(UINT n) const;
+    OBJHANDLE GetDockStatus(DOCKHANDLE hDock) const;
+    UINT DockCount() const;
+    DWORD AttachmentCount(bool toparent) const;
+    ATTACHMENTHANDLE GetAttachmentHandle(bool toparent, DWORD i) const;
+    const char *GetAttachmentId(ATTACHMENTHANDLE attachment) const;
+    void GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECTOR3 &dir,
+                             VECTOR3 &rot) const;
+    void SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos, const VECTOR3 &dir,
+                             const VECTOR3 &rot) const;
+
+    // Propellant and thrusters
+    PROPELLANT_HANDLE CreatePropellantResource(double maxmass, double mass = -1.0,
+                                               double efficiency = 1.0) const;
+    THRUSTER_HANDLE CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0,
+                                   PROPELLANT_HANDLE hp = NULL, double isp0 = 0.0,
+                                   double isp_ref = 0.0, double p_ref = 101.4e3) const;
+    THGROUP_HANDLE CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt) const;
+    double GetThrusterLevel(THRUSTER_HANDLE th) const;
+
+    // Meshes and animations
+    UINT AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs = 0) const;
+    void SetMeshVisibilityMode(UINT idx, WORD mode) const;
+    UINT CreateAnimation(double initial_state) const;
+    ANIMATIONCOMPONENT_HANDLE AddAnimationComponent(UINT anim, double state0, double state1,
+                                                    MGROUP_TRANSFORM *trans,
+                                                    ANIMATIONCOMPONENT_HANDLE parent = NULL) const;
+    bool SetAnimation(UINT anim, double state) const;
+
+    // Scenario state
+    void SaveDefaultState(FILEHANDLE scn) const;
+    void ParseScenarioLineEx(char *line, void *status) const;
+
+    // Motion and forces
+    bool GroundContact() const;
+    double GetAirspeed() const;
+    bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
+    bool GetHorizonAirspeedVector(VECTOR3 &v) const;
+    double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
+    void AddForce(const VECTOR3 &F, const VECTOR3 &r) const;
+
+    // Identity, state and frames
+    OBJHANDLE GetHandle() const;
+    char *GetName() const;
+    char *GetClassNameA() const;
+    void GetStatus(VESSELSTATUS &status) const;
+    void GetRotationMatrix(MATRIX3 &R) const;
+    void SetRotationMatrix(const MATRIX3 &R) const;
+    void GetAngularVel(VECTOR3 &avel) const;
+    void GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const;
+    void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;
+    void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
+
+protected:
+    Vessel *vessel;    // the host's record of this vessel
+    short flightmodel;
+    short version;     // 0 for VESSEL, 1 for VESSEL2
+};
+
+// A vessel with callbacks, in the host's slot order.
+class VESSEL2 : public VESSEL {
+public:
+    VESSEL2(OBJHANDLE hVessel, int fmodel = 1);
+
+    virtual void clbkSetClassCaps(FILEHANDLE cfg);
+    virtual void clbkSaveState(FILEHANDLE scn);
+    virtual void clbkLoadStateEx(FILEHANDLE scn, void *status);
+    virtual void clbkPostCreation();
+    virtual void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel, OBJHANDLE hOldVessel);
+    virtual void clbkPreStep(double simt, double simdt, double mjd);
+    virtual void clbkPostStep(double simt, double simdt, double mjd);
+    virtual void clbkVisualCreated(VISHANDLE vis, int refcount);
+    virtual void clbkVisualDestroyed(VISHANDLE vis, int refcount);
+    virtual int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate);
+};
+
+// ---------------------------------------------------------------- free functions
+
+VESSEL *oapiGetVesselInterface(OBJHANDLE hVessel);
+double oapiGetEmptyMass(OBJHANDLE hVessel);
+void oapiSetEmptyMass(OBJHANDLE hVessel, double mass);
+OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSELSTATUS &status);
+bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget = 0);
+OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel);
+OBJHANDLE oapiGetFocusObject();
+DWORD oapiGetVesselCount();
+OBJHANDLE oapiGetVesselByIndex(int index);
+void oapiGetObjectName(OBJHANDLE hObj, char *name, int n);
+void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos);
+double oapiGetSimStep();
+double oapiRand();
+MESHHANDLE oapiLoadMeshGlobal(const char *fname);
+void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string);
+bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line);
+char *oapiDebugString();
+
+void InitLib(HINSTANCE hModule);
+int Date2Int(char *date);

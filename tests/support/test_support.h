@@ -1,0 +1,38 @@
+// Shared by every test: a scratch working directory laid out like the
+// host's installation, so host-style paths resolve inside it.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// The build's runtime folder: Modules/ (the built vessel modules and
+// add-on stand-ins) and Config/ (class configurations).
+std::string runtimeDir();
+
+// A fresh empty directory that becomes the working directory for the
+// object's life; the previous one is restored and the folder removed after.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    const std::string &path() const { return path_; }
+
+    // Writes a file (parent folders created), path relative to this folder.
+    void write(const std::string &relative, const std::string &content) const;
+    bool exists(const std::string &relative) const;
+    std::string read(const std::string &relative) const;
+    // Links the runtime folder's Modules/ and Config/ in, so vessel classes resolve.
+    void linkRuntime() const;
+    // Places the crew add-on's presence file ("Modules/UMmu.dll").
+    void installCrewAddon() const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+}  // namespace testsupport

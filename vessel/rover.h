@@ -1,0 +1,61 @@
+// The rover: one object per vessel of the module's class, created by the
+// host through ovcInit and destroyed through ovcExit. It owns its crew and
+// status line; the host owns the thrusters, meshes, animations, docking port
+// and attachment points that its handles name.
+//
+// Life of a rover, in the order the host calls it:
+//   constructor          start values, animation rig
+//   clbkSetClassCaps     physical set-up, crew start, meshes
+//   clbkLoadStateEx      scenario lines (crew lines first)
+//   clbkPostCreation     sound add-on connection
+//   then any number of   clbkPostStep, clbkConsumeBufferedKey,
+//                        clbkFocusChanged, clbkVisualCreated, clbkSaveState
+//
+// The class is named by the build (DUSTRIDER or RIDERUMMU); see deliverable.h.
+#pragma once
+
+#include "../crew/crew_manager.h"
+#include "../host/hostapi.h"
+#include "deliverable.h"
+
+class ROVER_CLASS : public VESSEL2 {
+public:
+    static constexpr int kStatusLineSize = 1000;  // bytes, terminator included
+    static constexpr int kSeatFigureCount = 8;
+
+    ROVER_CLASS(OBJHANDLE hVessel, int flightmodel);
+
+    // Members, in their documented order.
+    int tiltState;
+    CrewManager crew;
+    int selectedCrew;
+    int crewStartState;  // 1 ready, -999 crew add-on missing, -1 other failure
+    char StatusLine[kStatusLineSize];
+    THRUSTER_HANDLE thMain;       // rear, pushes forward (main)
+    THRUSTER_HANDLE thRetro;      // front, pushes backward (retro)
+    THRUSTER_HANDLE thFwdRight;   // right front, forward (yaw left)
+    THRUSTER_HANDLE thFwdLeft;    // left front, forward (yaw right)
+    THRUSTER_HANDLE thBackRight;  // right rear, backward (yaw right)
+    THRUSTER_HANDLE thBackLeft;   // left rear, backward (yaw left)
+    THRUSTER_HANDLE yawGroupList[2];
+    UINT meshMain;
+    UINT seatFigureMeshes[kSeatFigureCount];
+    UINT animWheelsLeftFwd;
+    UINT animWheelsRightFwd;
+    UINT animWheelsLeftRev;
+    UINT animWheelsRightRev;
+    UINT animControlRight;
+    UINT animControlLeft;
+    UINT animTilt;
+    int soundId;               // -1 when not connected to the sound add-on
+    double tiltRate;           // animation state per second
+    double tiltPosition;
+    double wheelPosition;
+    double rudderLevel;
+    double wheelTurnScale;
+    double lastDriveForward;   // 1.0 or 0.0
+    double lastDriveBackward;  // 1.0 or 0.0
+    double controlRightSteerPos;
+    double controlLeftSteerPos;
+    double controlDrivePos;
+};

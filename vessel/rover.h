@@ -18,7 +18,7 @@
 #include "../host/hostapi.h"
 #include "deliverable.h"
 
-class ROVER_CLASS : public VESSEL2 {
+class ROVER_CLASS final : public VESSEL2 {
 public:
     static constexpr int kStatusLineSize = 1000;  // bytes, terminator included
     static constexpr int kSeatFigureCount = 8;

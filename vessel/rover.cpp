@@ -1,5 +1,7 @@
 #include "rover.h"
 
+#include "../sound/sound_link.h"
+
 ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
       tiltState(0),
@@ -34,3 +36,9 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
       controlDrivePos(0.5) {}
+
+// Sound: connect to the add-on, then switch the rover's options off.
+void ROVER_CLASS::clbkPostCreation() {
+    soundId = connectSoundAddon(GetHandle());
+    switchOffRoverSoundOptions(soundId);
+}

@@ -25,6 +25,8 @@ public:
 
     ROVER_CLASS(OBJHANDLE hVessel, int flightmodel);
 
+    void clbkPostCreation() override;
+
     // Members, in their documented order.
     int tiltState;
     CrewManager crew;

@@ -47,7 +47,9 @@ public:
         VESSELSTATUS status{};
         OBJHANDLE h = world.createVessel(name, "CrewTestVessel", status);
         EXPECT_NE(h, nullptr) << name;
-        if (h != nullptr) oapiSetEmptyMass(h, kBareMass);
+        if (h != nullptr) {
+            oapiSetEmptyMass(h, kBareMass);
+        }
         return h;
     }
 
@@ -104,7 +106,9 @@ inline void makeReady(CrewManager &crew, OBJHANDLE h, int32_t seats = 0) {
     ASSERT_EQ(crew.init(h), 1);
     ASSERT_EQ(defineRoverAirlock(crew), 1);
     ASSERT_TRUE(crew.ready());
-    if (seats > 0) ASSERT_EQ(crew.setMaxSeats(seats), 1);
+    if (seats > 0) {
+        ASSERT_EQ(crew.setMaxSeats(seats), 1);
+    }
 }
 
 // Sum of the weights aboard, slot by slot.

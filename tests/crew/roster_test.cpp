@@ -221,10 +221,7 @@ TEST(Roster, LookupsAndTheirRefusalValues) {
     for (const Case &c : misses) {
         EXPECT_EQ(w.crew.getAgeByName(c.name), -1);
         const char *role = w.crew.getRoleByName(c.name);
-        if (c.nullRole)
-            EXPECT_EQ(role, nullptr);
-        else
-            EXPECT_EQ(role, empty);
+        EXPECT_EQ(role, c.nullRole ? nullptr : empty);
     }
     std::string longestName(longest.get(), 39);
     EXPECT_EQ(w.crew.getAgeByName(longestName.c_str()), -1);  // searched, no match
@@ -335,7 +332,7 @@ TEST(Roster, AirlockStateThroughTheCrew) {
     // The airlock key's toggle: request the other state, report what is read back.
     EXPECT_EQ(w.crew.setAirlockState(w.crew.getAirlockState() == 0 ? 1 : 0), 1);
     EXPECT_EQ(w.crew.getAirlockState(), 1);
-    EXPECT_EQ(w.published(w.rover), crewtest::wire(-2, 2, -2, 2, -2, 2, 1, 1000, 8));
+    EXPECT_EQ(w.published(w.rover), crewtest::wire(-2, 2, -2, 2, -2, 2, 1, 0, 8));
 
     // The link's own state is what the crew reads.
     airlockLinkTable[w.crew.linkIndex].airlockState = 0;

@@ -1,5 +1,8 @@
 // The crew's scenario lines: the writer, the reader's cases, the first-line
 // reset, the seat limit, and random rosters saved and read back.
+#include <strings.h>
+
+#include <memory>
 #include <random>
 
 #include "crew_fixture.h"
@@ -46,9 +49,9 @@ TEST(CrewLines, ReaderCases) {
     struct Case {
         std::string line;
         bool taken;
-        const char *role, *name;
-        int32_t age, pulse;
-        double weight;
+        const char *role = "", *name = "";
+        int32_t age = 0, pulse = 0;
+        double weight = 0;
     };
     const std::string longName(30, 'N');
     const Case cases[] = {
@@ -119,10 +122,11 @@ TEST(CrewLines, ReaderCases) {
             // A crew line that failed leaves its slot zeroed; another line
             // never reaches the slot.
             bool crewLine = c.line.size() >= 8 && strncasecmp(c.line.c_str(), "UMMUCREW", 8) == 0;
-            if (crewLine)
+            if (crewLine) {
                 EXPECT_TRUE(crewtest::allZero(&slot, sizeof slot));
-            else
+            } else {
                 EXPECT_STREQ(slot.name, "Bea Holm");
+            }
         }
         EXPECT_EQ(w.crew.crewWeightTotal, crewtest::rosterWeight(w.crew));
     }

@@ -131,6 +131,17 @@ TEST(AirlockLink, WithoutPointOrInterfaceEverythingRefuses) {
     EXPECT_EQ(orphan.vessel, nullptr);
     EXPECT_EQ(orphan.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f), -1);
     EXPECT_EQ(orphan.attachment, nullptr);
+
+    // A point the host does not create is not reported as defined.
+    AirlockLink &ghostLink = airlockLinkTable[2];
+    ASSERT_EQ(ghostLink.init(w.vessel("Ghost")), 1);
+    VESSEL ghost(w.staleHandle());  // the host knows no vessel behind it
+    ghostLink.vessel = &ghost;
+    EXPECT_EQ(ghostLink.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f), -1);
+    EXPECT_EQ(ghostLink.attachment, nullptr);
+    EXPECT_EQ(ghostLink.airlockState, 0);
+    EXPECT_TRUE(crewtest::allZero(ghostLink.airlockBox, sizeof ghostLink.airlockBox));
+    EXPECT_EQ(ghostLink.setFreeSeats(1), -1);
 }
 
 TEST(AirlockLink, AirlockStateSendsOnlyChanges) {

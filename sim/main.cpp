@@ -1,7 +1,11 @@
 // simhost: runs a scenario headless on the stand-in host.
 //
 //   simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...
-//           [--seed=N] [--step=S] [--script=FILE] [--save=FILE]
+//           [--seed=N] [--step=S] [--dynamics=on|off] [--script=FILE] [--save=FILE]
+//
+// With dynamics on (the default) vessels move as rigid bodies under their
+// thrusters, added forces, gravity and ground contact; off, they keep their
+// velocities and only scripted inputs change them.
 //
 // A script is a timed list of commands, one a line ('#' starts a comment):
 //
@@ -50,13 +54,14 @@ struct Options {
     std::vector<std::string> plugins;   // --plugin, in order
     uint64_t seed = 1;                  // --seed
     double step = 0.02;                 // --step, s
+    bool dynamics = true;               // --dynamics
     std::string script;                 // --script: timed input
     std::string saveTo;                 // --save: the scenario as it stands after the run
 };
 
 const char kUsage[] =
     "usage: simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...\n"
-    "               [--seed=N] [--step=SECONDS] [--script=FILE] [--save=FILE]\n";
+    "               [--seed=N] [--step=SECONDS] [--dynamics=on|off] [--script=FILE] [--save=FILE]\n";
 
 std::string programFolder(const char *argv0) {
     std::error_code ec;
@@ -106,6 +111,9 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         } else if (key == "--step") {
             if (!parseNumber(value, number) || !(number > 0)) return error = "--step needs a positive number", false;
             o.step = number;
+        } else if (key == "--dynamics") {
+            if (value != "on" && value != "off") return error = "--dynamics is on or off", false;
+            o.dynamics = value == "on";
         } else if (key == "--script") {
             o.script = value;
         } else if (key == "--save") {
@@ -310,6 +318,7 @@ int main(int argc, char **argv) {
     settings.root = o.root.empty() ? programFolder(argv[0]) : fs::absolute(o.root).string();
     settings.seed = o.seed;
     settings.step = o.step;
+    settings.dynamics = o.dynamics;
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
     sim::World world(settings);
     LogPrinter printer(world);

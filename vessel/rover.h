@@ -23,7 +23,15 @@ public:
     static constexpr int kStatusLineSize = 1000;  // bytes, terminator included
     static constexpr int kSeatFigureCount = 8;
 
+    // Start values, then the animation rig.
     ROVER_CLASS(OBJHANDLE hVessel, int flightmodel);
+
+    // Host callbacks, in the host's slot order.
+    void clbkSetClassCaps(FILEHANDLE cfg) override;
+    void clbkSaveState(FILEHANDLE scn) override;
+    void clbkLoadStateEx(FILEHANDLE scn, void *status) override;
+    void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel, OBJHANDLE hOldVessel) override;
+    void clbkVisualCreated(VISHANDLE vis, int refcount) override;
 
     // Members, in their documented order.
     int tiltState;

@@ -2,15 +2,35 @@
 // empty mass, the airlock as the crew sees it, and the link through which
 // every change is published to other crew-enabled vessels.
 //
-// A CrewManager is embedded in the vessel object. It is started by init with
-// the rover's handle (which also takes the rover's AirlockLink from the
-// module-wide table and tests for the crew add-on) and becomes ready with
-// defineAirlock. Until then every operation that needs readiness refuses.
+// A CrewManager is embedded in the vessel object and value-initialised there:
+// all zero means "not started, no link", and every operation refuses. The
+// rover's set-up then runs, in this order:
+//
+//   init(rover)            takes the next AirlockLink of the module-wide
+//                          table and tests for the crew add-on
+//   defineAirlock(...)     creates the rover's "UMmu" point; now *ready*
+//   setEvaPosRot, setMaxSeats, addMember (the default crew)
+//
+// and a scenario's lines go through loadLine, the first of them replacing
+// the default crew. "Ready" means stateFlags == kStarted | kAirlockDefined.
+//
+// Bookkeeping kept by every operation:
+//   - slots 0 .. crewCount-1 hold the members aboard, without gaps;
+//     crewCount <= maxSeats <= 100;
+//   - crewWeightTotal is the sum of their weights, and (massAccounting 1)
+//     the rover's empty mass is its bare mass plus that total;
+//   - after every change of crewCount or maxSeats the link publishes
+//     maxSeats - crewCount free seats, and roster operations and setMaxSeats
+//     publish 0 as aux value.
 //
 // Result codes: 1 success; 0 or a negative value refusal; -999 the crew
-// add-on is missing. A refusal changes nothing. Texts are zero-terminated in
-// fixed arrays; lookups return pointers into this object, valid until the
-// roster next changes. Nothing allocates.
+// add-on is missing. A refusal changes nothing. Numbers from code are
+// clamped; numbers from a scenario line are refused when out of range.
+// Names compare with ASCII letters case-insensitively, over the whole text.
+// Texts are zero-terminated in fixed arrays; text lookups return pointers
+// into this object, valid until the roster next changes, never to be freed.
+// Input texts may be of any length: only the characters a field can hold are
+// read. Nothing allocates; everything runs on the host's simulation thread.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +41,10 @@
 // One roster record.
 struct CrewMember {
     char name[40];   // at most 25 characters: letters, digits and spaces
-    int32_t age;     // years
+    int32_t age;     // years, 1 .. 140
     int32_t pulse;   // beats per minute; 0 means dead
-    double weight;   // kg, always whole
-    char role[8];    // role code of at most 4 characters; may be empty
+    double weight;   // kg, always whole, 5 .. 300
+    char role[8];    // role code of at most 4 characters ("Capt", "Eng"); may be empty
 };
 
 class CrewManager {
@@ -37,80 +57,155 @@ public:
     // Names this long or longer are refused by lookups without a search.
     static constexpr int32_t kNameRefusalLength = 40;
 
+    // Values after init.
+    static constexpr int32_t kDefaultMaxSeats = 8;
+    static constexpr int32_t kDefaultEvaSpawnValue = 100;
+
+    // Clamps of the numbers that code hands in.
+    static constexpr int32_t kMinAge = 1, kMaxAge = 140;          // years
+    static constexpr int32_t kMinPulse = 0, kMaxPulse = 180;      // per minute, addMember
+    static constexpr int32_t kMaxSetPulse = 130;                  // per minute, setPulseBySlot
+    static constexpr int32_t kMinWeight = 5, kMaxWeight = 300;    // kg
+
     // ------------------------------------------------------------ start-up
 
-    // 1 started (ready after defineAirlock), -1 no handle, no vessel
-    // interface or no free link, -999 crew add-on not installed.
+    // Starts the crew of the rover with this handle: takes table entry
+    // linkCounter, starts its link, and on success gives every member its
+    // start value (empty roster, 8 seats, airlock open, EVA at (0, 0, 3) m,
+    // mesh "UMmu\UMMu", ...) with stateFlags kStarted, and advances
+    // linkCounter. Ready only after defineAirlock.
+    //   1     started
+    //   -1    no handle, no vessel interface, or all table entries handed out
+    //   -999  crew add-on not installed
+    // On failure the manager is left as it was (a new one stays refused) and
+    // the entry is kept for the next rover. Once every entry has been handed
+    // out, init refuses at once: a rover never shares another's link.
     int32_t init(OBJHANDLE rover);
+
+    // 1 when the crew add-on is installed, else -999.
+    static int32_t crewAddonPresent() { return AirlockLink::crewAddonPresent(); }
 
     // ------------------------------------------------------------ roster
 
+    // Adds a member in slot crewCount: name cut to 25 characters and
+    // sanitised (an empty name is accepted), role cut to 4 (none: empty),
+    // age clamped to 1..140, pulse to 0..180, weight to 5..300 kg; the weight
+    // goes into the total and the empty mass, and the seats are published.
+    // 0 when not ready, no seat is free or no name is given.
     int32_t addMember(const char *name, int32_t age, int32_t pulse, int32_t weight,
                       const char *role);
+
+    // Removes the lowest-slot member of that name; the last member moves
+    // into the freed slot (the order changes). Takes the weight off, publishes
+    // the seats. 0 when not ready, no name, a name of 40 or more characters,
+    // an empty roster or no such member.
     int32_t removeMember(const char *name);
-    int32_t getCrewCount() const;
-    const char *getNameBySlot(int32_t slot) const;
-    int32_t getAgeBySlot(int32_t slot) const;
-    const char *getRoleBySlot(int32_t slot) const;
-    int32_t setPulseBySlot(int32_t slot, int32_t pulse);
-    int32_t getAgeByName(const char *name) const;
+
+    // Lookups. Slot lookups refuse a slot outside 0 .. crewCount-1; name
+    // lookups refuse (without a search) names of 40 or more characters.
+    int32_t getCrewCount() const;                      // 0 when not ready
+    const char *getNameBySlot(int32_t slot) const;     // emptyText when refused
+    int32_t getAgeBySlot(int32_t slot) const;          // -1 when refused
+    const char *getRoleBySlot(int32_t slot) const;     // emptyText when refused
+    int32_t getAgeByName(const char *name) const;      // -1 when refused
+    // Null when no name is given or not ready; emptyText for a long name,
+    // an empty roster or no match.
     const char *getRoleByName(const char *name) const;
     const char *getLastDepartedName() const { return lastDepartedName; }
     const char *getLastArrivedName() const { return lastArrivedName; }
 
-    // Every character that is not an ASCII letter or digit becomes a space.
+    // Stores the pulse clamped to 0..130 (the crash check sets 0 this way).
+    // -1 when not ready or the slot is out of range.
+    int32_t setPulseBySlot(int32_t slot, int32_t pulse);
+
+    // Every character that is not an ASCII letter or digit (bytes above 127
+    // included) becomes a space; the length stays. Null: nothing happens.
+    // Names therefore never hold the scenario separators "-" and "_".
     static void sanitizeName(char *text);
 
     // ------------------------------------------------------------ airlock and seats
 
+    // The link's airlock state (1 open, 0 closed), kept in airlockOpen;
+    // -1 when not ready.
     int32_t getAirlockState();
+    // Sets and publishes the state (nothing sent when it is already so) and
+    // reads it back into airlockOpen. 1 done; -1 when not ready or for a
+    // state other than 0 or 1, which the link refuses (nothing changes).
     int32_t setAirlockState(int32_t state);
+    // 1 and publishes the seats; 0 when not ready, outside 1..100 or below
+    // crewCount.
     int32_t setMaxSeats(int32_t seats);
+    // Needs init, not readiness: it completes it. The link defines the box
+    // (metres, rover frame) and state; then airlockOpen = state and the free
+    // seats are published. 0, changing nothing, when there is no link or the
+    // link refuses the shape.
     int32_t defineAirlock(int32_t state, float xMin, float xMax, float yMin, float yMax,
                           float zMin, float zMax);
+    // Position (m) and rotation (rad) of an EVA crew vessel, rover frame.
+    // 0 when not ready.
     int32_t setEvaPosRot(VECTOR3 position, VECTOR3 rotation);
+    // Mesh of crew vessels leaving by EVA or ejection, cut to 150
+    // characters. 0 when no name is given or not ready.
     int32_t setEvaMeshName(const char *mesh);
 
     // ------------------------------------------------------------ scenario lines
 
-    // One "UMMUCREW role-name-age-pulse-weight" line per member aboard.
+    // One line per member aboard, slot order, key "UMMUCREW" and the value
+    // role-name-age-pulse-weight with every space written as "_":
+    //   UMMUCREW Capt-Amos_Trell-41-65-74      UMMUCREW -Ann_Lee-30-70-80
+    // 1 when written; 0, writing nothing, when not ready, no one is aboard or
+    // no handle is given.
     int32_t saveLines(FILEHANDLE scenario) const;
-    // 1 when the line was a crew line and its member is now aboard. The first
-    // line offered after init, whatever it holds, empties the roster.
+    // 1 when the line was a valid crew line and its member is now aboard;
+    // 0 otherwise (the caller hands the line to the host's parser). The first
+    // line offered after init, whatever it holds, empties the roster, so a
+    // scenario's crew replaces the default one. Key in any letter case;
+    // numbers out of range (age 1..140, pulse 1..180, weight 5..300 kg) are
+    // refused; a refused crew line leaves its slot zeroed; lines beyond the
+    // seat limit are refused. Reads at most 399 characters of the value.
     int32_t loadLine(const char *line);
 
     bool ready() const { return stateFlags == (kStarted | kAirlockDefined); }
 
     // ------------------------------------------------------------ members, in order
 
-    CrewMember roster[kRosterSlots];  // slots 0 .. crewCount-1, no gaps
+    CrewMember roster[kRosterSlots];  // slots 0 .. crewCount-1, no gaps; at most 100 filled
     int32_t stateFlags;               // kStarted | kAirlockDefined when ready
-    int32_t crewCount;
-    int32_t maxSeats;                 // 1 .. 100
+    int32_t crewCount;                // members aboard
+    int32_t maxSeats;                 // seat limit, 1 .. 100
     double crewWeightTotal;           // kg aboard
-    int32_t loadedLineCount;          // -1 until the first scenario line
-    int32_t massAccounting;           // 1: weights go into the empty mass
+    int32_t loadedLineCount;          // -1 until the first scenario line, then crew lines taken
+    int32_t massAccounting;           // 1: weights go into the empty mass; never changed
     int32_t airlockOpen;              // last state read from or written to the link
-    int32_t evaSpawnValue;
+    int32_t evaSpawnValue;            // handed to the crew vessel spawn; never changed
     char evaMeshName[kMaxEvaMeshChars + 1];
     VECTOR3 evaPosition;              // m, rover frame
     VECTOR3 evaRotation;              // rad
     VECTOR3 ejectPosition;            // m, rover frame
     VECTOR3 ejectRotation;            // rad
-    VECTOR3 ejectVelocity;            // m/s
-    char emptyText[1];                // what failed text lookups return
-    char lastDepartedName[50];
-    char lastArrivedName[50];
+    VECTOR3 ejectVelocity;            // m/s, added to an ejected crew vessel
+    char emptyText[1];                // what failed text lookups return; never written
+    char lastDepartedName[50];        // who last left the rover
+    char lastArrivedName[50];         // who last came aboard
     OBJHANDLE vesselHandle;           // the rover
-    int32_t linkIndex;                // entry of airlockLinkTable
+    int32_t linkIndex;                // entry of airlockLinkTable, valid once started
 
-    static constexpr int32_t kStarted = 1;
-    static constexpr int32_t kAirlockDefined = 2;
+    static constexpr int32_t kStarted = 1;         // init succeeded: the link is ours
+    static constexpr int32_t kAirlockDefined = 2;  // defineAirlock succeeded
 
 private:
-    AirlockLink &link() const;
-    void publishSeats() const;
+    // The rover's link, or null before a successful init.
+    AirlockLink *link() const;
+    // Free seats, then (withAux) 0 as aux value.
+    void publishSeats(bool withAux) const;
+    // Adds or takes off (negative) weight from the rover's empty mass.
+    void changeEmptyMass(double kg) const;
+    // Lowest slot holding that name, or -1; the name is shorter than 40.
+    int32_t findByName(const char *name) const;
+    // A name given and shorter than kNameRefusalLength.
+    static bool searchableName(const char *name);
 };
 
-// Module-wide: the table entry the next successful start receives.
+// Module-wide: the table entry the next successful start receives. Only
+// grows; entries are never given back.
 extern int32_t linkCounter;

@@ -1,0 +1,47 @@
+// Bounded text helpers of the crew subsystem (internal to crew/).
+//
+// Texts reach the crew code from callers and scenario files with no promise
+// about their length, so every helper here reads at most a stated number of
+// characters and every copy is bounded by its destination. None allocates.
+#pragma once
+
+#include <cstddef>
+
+namespace crew_text {
+
+// Length of text, reading no further than max characters: a result of max
+// means "max or longer".
+inline size_t boundedLength(const char *text, size_t max) {
+    size_t n = 0;
+    while (n < max && text[n] != '\0') ++n;
+    return n;
+}
+
+// Copies at most maxChars characters of src, stopping at its end, and
+// always terminates; dst has dstSize bytes (at least 1).
+inline void copyBounded(char *dst, size_t dstSize, const char *src, size_t maxChars) {
+    if (maxChars > dstSize - 1) maxChars = dstSize - 1;
+    size_t n = boundedLength(src, maxChars);
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    dst[n] = '\0';
+}
+
+// ASCII only, whatever the C locale says: names and keys are 8-bit texts
+// whose bytes above 127 carry no letter case.
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool isAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Equal over the whole text, ASCII letters without regard to case; reads no
+// more than max characters of either text.
+inline bool equalIgnoringCase(const char *a, const char *b, size_t max) {
+    for (size_t i = 0; i < max; ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (a[i] == '\0') return true;
+    }
+    return true;
+}
+
+}  // namespace crew_text

@@ -3,8 +3,16 @@
 // that read it. Tests and the command-line program drive it through this
 // header; modules reach it only through host/hostapi.h.
 //
-// One flat surface (y up), no atmosphere: airspeed is velocity over the
-// ground. Fixed step, deterministic for a given scenario, script and seed.
+// One flat surface (y up, the ground at y = 0), no atmosphere: airspeed is
+// velocity over the ground. Fixed step, deterministic for a given scenario,
+// script and seed.
+//
+// Handles. Every handle the host gives out (vessels, thrusters, groups,
+// tanks, docks, attachment points, animation components, meshes, scenario
+// files) is a number drawn from one process-wide counter and never reused.
+// The host looks each one up in the record that owns it and never follows it
+// as a pointer, so a handle of a removed vessel, or one vessel's thruster
+// handed to another, is recognised as unknown and has no effect.
 #pragma once
 
 #include <cstdint>
@@ -18,89 +26,60 @@
 #include "../host/hostapi.h"
 
 namespace sim {
-class World;
 struct LoadedModule;
-// A scenario file handle for writing: each oapiWriteScenario_string call
-// and the host's default lines land in lines(), one text line each, as they
-// would stand in the file (two spaces, item, space, value).
-class ScenarioWriter {
-public:
-    ScenarioWriter();
-    ~ScenarioWriter();
-    FILEHANDLE handle();
-    const std::vector<std::string> &lines() const;
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> impl_;
-};
-
-// A scenario file handle for reading one vessel's block: the lines given,
-// then "END". oapiReadScenario_nextline trims leading white space and
-// reports false at the END line (any letter case).
-class ScenarioReader {
-public:
-    explicit ScenarioReader(std::vector<std::string> lines);
-    ~ScenarioReader();
-    FILEHANDLE handle();
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> impl_;
-};
-
-// A status record for ParseScenarioLineEx as the host passes it to
-// clbkLoadStateEx; lines the default parser takes are applied to it.
-struct ScenarioStatus;
-std::unique_ptr<ScenarioStatus, void (*)(ScenarioStatus *)> makeScenarioStatus();
-
-}  // namespace sim
+}
 
 // The host's own record of one vessel. VESSEL::vessel points here.
 class Vessel {
 public:
     struct Dock {
-        VECTOR3 pos, dir, rot;
+        void *handle = nullptr;  // the DOCKHANDLE given out
+        VECTOR3 pos{}, dir{}, rot{};
         bool idsEnabled = false;
         DWORD idsChannel = 0;
         OBJHANDLE docked = nullptr;  // the vessel docked at this port
+        UINT dockedPort = 0;         // its port
     };
     struct Attachment {
+        void *handle = nullptr;  // the ATTACHMENTHANDLE given out
         bool toParent = false;
-        VECTOR3 pos, dir, rot;  // kept exactly as set
+        VECTOR3 pos{}, dir{}, rot{};  // kept exactly as set
         std::string id;
         bool loose = false;
     };
     struct Propellant {
-        double maxMass = 0, mass = 0, efficiency = 1;
+        void *handle = nullptr;  // the PROPELLANT_HANDLE given out
+        double maxMass = 0, mass = 0, efficiency = 1;  // kg, kg, factor
     };
     struct Thruster {
-        VECTOR3 pos, dir;  // vessel frame
-        double maxThrust = 0;
+        void *handle = nullptr;  // the THRUSTER_HANDLE given out
+        VECTOR3 pos{}, dir{};    // vessel frame
+        double maxThrust = 0;    // N
         Propellant *tank = nullptr;
-        double isp0 = 0, ispRef = 0, pRef = 0;
+        double isp0 = 0, ispRef = 0, pRef = 0;  // m/s, m/s, Pa
         double level = 0;  // 0 .. 1
     };
     struct ThrusterGroup {
-        THGROUP_TYPE type;
+        void *handle = nullptr;  // the THGROUP_HANDLE given out
+        THGROUP_TYPE type = THGROUP_MAIN;
         std::vector<Thruster *> members;
     };
     struct Mesh {
-        std::string name;  // as loaded by oapiLoadMeshGlobal
+        std::string name;  // as loaded by oapiLoadMeshGlobal; empty for an unknown handle
         MESHHANDLE handle = nullptr;
         bool hasOffset = false;
         VECTOR3 offset{};
         WORD visibility = MESHVIS_EXTERNAL;
     };
     struct AnimationComponent {
+        void *handle = nullptr;  // the ANIMATIONCOMPONENT_HANDLE given out
         double state0 = 0, state1 = 1;
         MGROUP_TRANSFORM *transform = nullptr;  // owned by the module
         ANIMATIONCOMPONENT_HANDLE parent = nullptr;
     };
     struct Animation {
         double initialState = 0, state = 0;
+        int setCount = 0;  // SetAnimation calls accepted
         std::vector<std::unique_ptr<AnimationComponent>> components;
     };
     struct Force {
@@ -111,15 +90,15 @@ public:
     OBJHANDLE handle = nullptr;
     std::string name, className;
     int flightModel = 1;
-    VESSEL *iface = nullptr;  // what the module's ovcInit returned
+    VESSEL *iface = nullptr;  // what the module's ovcInit returned (or the host's own object)
     sim::LoadedModule *module = nullptr;  // null for a vessel without a module
     bool markedForDeletion = false;
 
     // Physical set-up, as last set
-    double size = 1, emptyMass = 0;
-    double cw[4] = {0, 0, 0, 0};
+    double size = 1, emptyMass = 0;  // m, kg
+    double cw[4] = {0, 0, 0, 0};     // z+, z-, x, y
     double wingAspect = 0, wingEffectiveness = 0;
-    VECTOR3 crossSections{}, rotDrag{}, pmi{1, 1, 1}, cameraOffset{};
+    VECTOR3 crossSections{}, rotDrag{}, pmi{{1, 1, 1}}, cameraOffset{};
     double pitchMomentScale = 0, bankMomentScale = 0, trimScale = 0;
     VECTOR3 touchdown[3]{};
     bool touchdownSet = false;
@@ -137,9 +116,10 @@ public:
     VECTOR3 position{}, velocity{};
     MATRIX3 rotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     VECTOR3 angularVelocity{};  // rad/s, vessel frame
-    bool landed = false;
-    double rudderLevel = 0;  // control input, -1 .. 1
-    std::vector<Force> forcesThisStep;  // AddForce calls since the last step
+    bool landed = false;        // the status the host reports (GetStatus, STATUS line)
+    double rudderLevel = 0;     // control input, -1 .. 1
+    double elevatorLevel = 0;   // control input, -1 .. 1
+    std::vector<Force> forcesThisStep;  // AddForce calls since the last integration
 
     // Inputs a test may pin instead of letting motion produce them.
     std::optional<bool> groundContactInput;
@@ -147,24 +127,31 @@ public:
     std::optional<VECTOR3> airspeedHorizonInput;  // horizon frame, y up
 
     // Scenario text the host's default lines read and write
-    std::vector<std::string> unparsedLines;  // lines the default parser did not know
+    std::vector<std::string> parsedLines;    // every line ParseScenarioLineEx got, as received
+    std::vector<std::string> unparsedLines;  // those the default parser did not know, in order
 
+    // Look-ups by handle among this vessel's own records; null when the
+    // handle is not one of this vessel's.
     Attachment *findAttachment(ATTACHMENTHANDLE h);
     Thruster *findThruster(THRUSTER_HANDLE h);
     Dock *findDock(DOCKHANDLE h);
+    Propellant *findTank(PROPELLANT_HANDLE h);
+    ThrusterGroup *findGroup(THGROUP_TYPE type);  // the first group of that type
     Thruster *findThrusterOfGroup(THGROUP_TYPE type, size_t index);
+    AnimationComponent *findAnimationComponent(ANIMATIONCOMPONENT_HANDLE h);
 };
 
 namespace sim {
 
-// One loaded vessel module.
+// One loaded vessel module (or plug-in).
 struct LoadedModule {
     std::string path;
-    void *handle = nullptr;
-    HINSTANCE instance = nullptr;  // what its glue handed to InitLib
+    void *handle = nullptr;        // what dlopen returned
+    HINSTANCE instance = nullptr;  // what its glue handed to InitLib while it loaded
     VESSEL *(*ovcInit)(OBJHANDLE, int) = nullptr;
     void (*ovcExit)(VESSEL *) = nullptr;
     int (*getModuleVersion)() = nullptr;
+    bool plugin = false;  // loaded by loadPlugin: no entry points required
 };
 
 // A result with the loader's own message on failure.
@@ -174,10 +161,15 @@ struct LoadResult {
 };
 
 struct Settings {
-    std::string root = ".";      // the host's working directory: Modules/, Config/
-    double step = 0.02;          // s
-    double gravity = 1.62;       // m/s^2, lunar
-    uint64_t seed = 1;           // oapiRand
+    std::string root = ".";  // the host's working directory: Modules/, Config/
+    double step = 0.02;      // s
+    double gravity = 1.62;   // m/s^2, lunar
+    uint64_t seed = 1;       // oapiRand
+    double mjd0 = 51544.5;   // modified Julian date at simulation time 0
+    // A class without Config/Vessels/<class>.cfg gives a plain vessel with
+    // the host's default callbacks (true), or is refused with an error naming
+    // the missing file (false, as the real host does; the command line's default).
+    bool plainVesselForUnknownClass = true;
 };
 
 // Everything the host reports: the run log and what tests look at.
@@ -186,91 +178,25 @@ struct LogEntry {
     std::string text;
 };
 
-class World {
-public:
-    explicit World(Settings settings = {});
-    ~World();  // destroys every vessel through its module, then unloads modules
-    World(const World &) = delete;
-    World &operator=(const World &) = delete;
-
-    // The world the host operations act on: the most recent live one.
-    static World *current();
-
-    const Settings &settings() const;
-
-    // ------------------------------------------------------------ modules
-    // Loads a module file with the platform loader (its glue runs), finds
-    // ovcInit, ovcExit and GetModuleVersion. Never aborts: failures come
-    // back with the loader's message.
-    LoadResult loadModule(const std::string &path);
-    // The module of a vessel class, per Config/Vessels/<class>.cfg
-    // ("Module = NAME" -> Modules/NAME.so), loaded once.
-    LoadResult moduleForClass(const std::string &className);
-    bool unloadModule(LoadedModule *module);
-    // A plug-in loaded like the host's own add-ons, before vessels exist.
-    LoadResult loadPlugin(const std::string &path);
-    // Instance handles InitLib received, in order.
-    const std::vector<HINSTANCE> &initLibCalls() const;
-
-    // ------------------------------------------------------------ vessels
-    // Creates a vessel as oapiCreateVessel does: in the list at once, its
-    // module's ovcInit, clbkSetClassCaps and clbkPostCreation have run. A
-    // class with no configuration gets a plain vessel with the host's default
-    // callbacks. Null (with error set) when the class's module fails to load.
-    OBJHANDLE createVessel(const std::string &name, const std::string &className,
-                           const VESSELSTATUS &status, std::string *error = nullptr);
-    // Same, with the vessel's scenario lines handed to clbkLoadStateEx
-    // between set-up and post-creation.
-    OBJHANDLE createVesselFromLines(const std::string &name, const std::string &className,
-                                    const std::vector<std::string> &lines,
-                                    std::string *error = nullptr);
-    // Marks the vessel; it is removed after the current step's callbacks.
-    bool deleteVessel(OBJHANDLE h);
-
-    Vessel *find(OBJHANDLE h);  // null for a stale or unknown handle
-    Vessel *findByName(const std::string &name);
-    std::vector<OBJHANDLE> vessels() const;  // in the host's list order
-
-    // ------------------------------------------------------------ time and input
-    void step();  // pre-step callbacks, physics, post-step callbacks, removals
-    void run(int steps);
-    double simTime() const;
-    double lastStep() const;
-    double rand();  // the seeded generator behind oapiRand
-
-    OBJHANDLE focus() const;
-    OBJHANDLE setFocus(OBJHANDLE h);  // calls both vessels' focus callbacks
-    // Offers a key press (or release) to the focus vessel; its result.
-    int pressKey(DWORD key, bool down = true);
-    // Calls clbkVisualCreated on the vessel.
-    void createVisual(OBJHANDLE h);
-    bool dock(OBJHANDLE a, UINT portA, OBJHANDLE b, UINT portB);
-    bool undock(OBJHANDLE a, UINT portA);
-
-    // ------------------------------------------------------------ debug line
-    char *debugString();          // 256 bytes, terminator included
-    std::string debugText() const;
-    bool debugStringIntact() const;  // false once anything wrote past its end
-
-    // ------------------------------------------------------------ scenario
-    // Host's scenario format: a ships section of blocks "Name:Class", state
-    // lines, "END". Creates every vessel. False with error set on failure.
-    bool loadScenario(const std::string &path, std::string *error);
-    bool loadScenarioText(const std::string &text, std::string *error);
-    // Writes every vessel's block through its clbkSaveState.
-    std::string saveScenarioText();
-    // One vessel's saved lines (what its clbkSaveState wrote).
-    std::vector<std::string> saveVesselLines(OBJHANDLE h);
-
-    // ------------------------------------------------------------ report
-    const std::vector<LogEntry> &log() const;
-    void note(const std::string &text);  // appends to the log at the current time
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> impl_;
+// The status record the host hands to clbkLoadStateEx; ParseScenarioLineEx
+// applies the host's default lines to it, and the host applies it to the
+// vessel once clbkLoadStateEx returns. Fields not set by a line stay empty.
+struct ScenarioStatus {
+    std::optional<bool> landed;
+    std::optional<VECTOR3> position, velocity;
+    std::optional<MATRIX3> rotation;
+    std::optional<VECTOR3> angularVelocity;   // rad/s, vessel frame
+    std::map<int, double> propellantLevels;   // tank index -> level 0 .. 1
+    struct DockLink {
+        UINT port = 0, otherPort = 0;
+        std::string other;  // name of the vessel docked there
+    };
+    std::vector<DockLink> docks;
 };
+using ScenarioStatusPtr = std::unique_ptr<ScenarioStatus, void (*)(ScenarioStatus *)>;
+// A status record the host recognises when a test passes it to
+// ParseScenarioLineEx; registered until it is destroyed.
+ScenarioStatusPtr makeScenarioStatus();
 
 // A scenario file handle for writing: each oapiWriteScenario_string call
 // and the host's default lines land in lines(), one text line each, as they
@@ -279,6 +205,8 @@ class ScenarioWriter {
 public:
     ScenarioWriter();
     ~ScenarioWriter();
+    ScenarioWriter(const ScenarioWriter &) = delete;
+    ScenarioWriter &operator=(const ScenarioWriter &) = delete;
     FILEHANDLE handle();
     const std::vector<std::string> &lines() const;
 
@@ -295,6 +223,8 @@ class ScenarioReader {
 public:
     explicit ScenarioReader(std::vector<std::string> lines);
     ~ScenarioReader();
+    ScenarioReader(const ScenarioReader &) = delete;
+    ScenarioReader &operator=(const ScenarioReader &) = delete;
     FILEHANDLE handle();
 
     struct Impl;
@@ -303,9 +233,114 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A status record for ParseScenarioLineEx as the host passes it to
-// clbkLoadStateEx; lines the default parser takes are applied to it.
-struct ScenarioStatus;
-std::unique_ptr<ScenarioStatus, void (*)(ScenarioStatus *)> makeScenarioStatus();
+// How often Date2Int has been called in this process.
+int date2IntCalls();
+
+class World {
+public:
+    explicit World(Settings settings = {});
+    ~World();  // destroys every vessel through its module, then unloads modules
+    World(const World &) = delete;
+    World &operator=(const World &) = delete;
+
+    // The world the host operations act on: the most recent live one.
+    static World *current();
+
+    const Settings &settings() const;
+
+    // ------------------------------------------------------------ modules
+    // Loads a module file with the platform loader (its glue runs), finds
+    // ovcInit, ovcExit and GetModuleVersion. Never aborts: failures come
+    // back with the file name and the loader's message. The same file is
+    // loaded once; relative paths are taken from the root.
+    LoadResult loadModule(const std::string &path);
+    // The module of a vessel class, per Config/Vessels/<class>.cfg
+    // ("Module = NAME" -> Modules/NAME.so), loaded once.
+    LoadResult moduleForClass(const std::string &className);
+    // Unloads a module no vessel uses any more (its glue's unload step
+    // runs). False when vessels still use it or the loader refuses.
+    bool unloadModule(LoadedModule *module);
+    // A plug-in loaded like the host's own add-ons, before vessels exist;
+    // no entry points are required. Relative paths are taken from the root.
+    LoadResult loadPlugin(const std::string &path);
+    // Instance handles InitLib received, in order.
+    const std::vector<HINSTANCE> &initLibCalls() const;
+
+    // ------------------------------------------------------------ vessels
+    // Creates a vessel as oapiCreateVessel does: in the list at once, its
+    // module's ovcInit, clbkSetClassCaps and clbkPostCreation have run (and
+    // the focus callback, when it is the first vessel). A class with no
+    // configuration gets a plain vessel with the host's default callbacks
+    // (see Settings). Null (with error set) when the class's module fails
+    // to load or ovcInit gives no object.
+    OBJHANDLE createVessel(const std::string &name, const std::string &className,
+                           const VESSELSTATUS &status, std::string *error = nullptr);
+    // Same, with the vessel's scenario lines handed to clbkLoadStateEx
+    // between set-up and post-creation (a landed vessel at the origin
+    // unless the lines say otherwise).
+    OBJHANDLE createVesselFromLines(const std::string &name, const std::string &className,
+                                    const std::vector<std::string> &lines,
+                                    std::string *error = nullptr);
+    // Marks the vessel; it is removed (ovcExit) after the current step's
+    // callbacks, that is at the end of the next step() when called outside one.
+    bool deleteVessel(OBJHANDLE h);
+
+    Vessel *find(OBJHANDLE h);  // null for a stale or unknown handle
+    Vessel *findByName(const std::string &name);
+    std::vector<OBJHANDLE> vessels() const;  // in the host's list order
+
+    // ------------------------------------------------------------ time and input
+    void step();  // pre-step callbacks, physics, post-step callbacks, removals
+    void run(int steps);
+    double simTime() const;
+    double lastStep() const;
+    double rand();  // the seeded generator behind oapiRand
+
+    OBJHANDLE focus() const;
+    // Calls both vessels' focus callbacks; returns the vessel that lost the
+    // focus, or null (also when nothing changed).
+    OBJHANDLE setFocus(OBJHANDLE h);
+    // Offers a key press (or release) to the focus vessel; its result.
+    int pressKey(DWORD key, bool down = true);
+    // Calls clbkVisualCreated on the vessel.
+    void createVisual(OBJHANDLE h);
+    // Sets every thruster of the vessel's groups of that type to the level.
+    bool setThrusterGroupLevel(OBJHANDLE h, THGROUP_TYPE type, double level);
+    bool dock(OBJHANDLE a, UINT portA, OBJHANDLE b, UINT portB);
+    bool undock(OBJHANDLE a, UINT portA);
+
+    // ------------------------------------------------------------ debug line
+    char *debugString();  // 256 bytes, terminator included
+    std::string debugText() const;
+    bool debugStringIntact() const;  // false once anything wrote past its end
+
+    // ------------------------------------------------------------ scenario
+    // Host's scenario format: a ships section of blocks "Name:Class", state
+    // lines, "END"; an optional focus section ("Ship NAME"). Creates every
+    // vessel. False with error set on failure.
+    bool loadScenario(const std::string &path, std::string *error);
+    bool loadScenarioText(const std::string &text, std::string *error);
+    // Writes every vessel's block through its clbkSaveState.
+    std::string saveScenarioText();
+    // One vessel's saved lines (what its clbkSaveState wrote).
+    std::vector<std::string> saveVesselLines(OBJHANDLE h);
+
+    // ------------------------------------------------------------ report
+    const std::vector<LogEntry> &log() const;
+    void note(const std::string &text);  // appends to the log at the current time
+    // The lifecycle calls the host made, in order ("InitLib", "ovcInit NAME",
+    // "clbkSetClassCaps NAME", "clbkLoadStateEx NAME", "clbkPostCreation NAME",
+    // "clbkFocusChanged NAME 1|0", "clbkVisualCreated NAME", "clbkSaveState NAME",
+    // "clbkConsumeBufferedKey NAME", "ovcExit NAME"); per-step callbacks are
+    // counted instead.
+    const std::vector<std::string> &lifecycle() const;
+    long preStepCalls() const;
+    long postStepCalls() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace sim

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the rover modules and the stand-in host, then runs the sample
+# scenario headless and prints what happened.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs" --target simhost_cli DUSTRIDER1 RIDERUMMU >/dev/null
+exec build/runtime/simhost --scenariox=scenarios/rover-on-the-plain.scn --maxframes=500 "$@"

@@ -1,0 +1,165 @@
+// Inside the stand-in host: the world's private state and the helpers the
+// host's source files share. Nothing here is exported from the library.
+#pragma once
+
+// The host interface and the test-facing API are what the library exports;
+// declare them with default visibility before anything else sees them.
+#pragma GCC visibility push(default)
+#include "../host/hostapi.h"
+#include "world.h"
+#pragma GCC visibility pop
+
+#include <array>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <string>
+#include <vector>
+
+// Everything below stays inside the library.
+#pragma GCC visibility push(hidden)
+
+namespace sim {
+
+// ---------------------------------------------------------------- handles
+
+// A new handle value: never null, never reused in this process.
+void *newHandle();
+
+// ---------------------------------------------------------------- vector maths
+
+VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b);
+VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b);
+VECTOR3 scale(const VECTOR3 &a, double s);
+double dot(const VECTOR3 &a, const VECTOR3 &b);
+VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b);
+double length(const VECTOR3 &a);
+VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v);   // m . v
+VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v);  // m^T . v
+MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b);
+MATRIX3 identity();
+// Orientation from three angles (rad): R = Rx(a.x) . Ry(a.y) . Rz(a.z),
+// each an active right-handed rotation. A level vessel with heading h
+// (from +z toward +x) is (0, h, 0).
+MATRIX3 rotationFromAngles(const VECTOR3 &a);
+VECTOR3 anglesFromRotation(const MATRIX3 &r);
+// R turned by the angular velocity w (vessel frame, rad/s) over dt.
+MATRIX3 turned(const MATRIX3 &r, const VECTOR3 &w, double dt);
+
+// ---------------------------------------------------------------- scenario files
+
+// Registered scenario handles, so that a FILEHANDLE is looked up, not followed.
+ScenarioWriter::Impl *findWriter(FILEHANDLE h);
+ScenarioReader::Impl *findReader(FILEHANDLE h);
+bool isRegisteredStatus(const void *status);
+void appendLine(ScenarioWriter::Impl *writer, std::string line);
+
+// The host's default state lines (see scenario.cpp for the format).
+void writeDefaultState(World &world, Vessel &v, ScenarioWriter::Impl *writer);
+// Applies a default line to the status record; false for a line it does not know.
+bool parseDefaultLine(const std::string &line, ScenarioStatus &status);
+
+// Text helpers
+std::string trimLeft(const std::string &s);
+std::string trim(const std::string &s);
+bool equalsIgnoreCase(const std::string &a, const std::string &b);
+std::string formatNumber(double x);  // shortest text that reads back exactly
+
+// ---------------------------------------------------------------- the world
+
+constexpr size_t kDebugLineBytes = 256;  // terminator included
+constexpr size_t kDebugGuardBytes = 64;
+constexpr unsigned char kDebugGuardByte = 0xA5;
+
+struct __attribute__((visibility("hidden"))) World::Impl {
+    Settings settings;
+    std::vector<std::unique_ptr<Vessel>> vessels;  // the host's list order
+    std::unordered_map<void *, Vessel *> byHandle;
+    std::unordered_set<const Vessel *> live;  // records a VESSEL may point to
+    std::vector<std::unique_ptr<LoadedModule>> modules;
+    std::vector<HINSTANCE> initLibCalls;
+    LoadedModule *loading = nullptr;  // the module being opened right now
+
+    double simt = 0, lastStep = 0;
+    std::mt19937_64 random;
+    OBJHANDLE focus = nullptr;
+    int callbackDepth = 0;  // > 0 while the host is inside a module callback
+    bool tearingDown = false;
+    // Docking lines naming a vessel that did not exist yet: (vessel, link).
+    std::vector<std::pair<OBJHANDLE, ScenarioStatus::DockLink>> pendingDocks;
+
+    // The debug line and the guard bytes behind it.
+    std::array<char, kDebugLineBytes + kDebugGuardBytes> debug{};
+    std::string lastDebugText;
+    bool debugOverrun = false;
+
+    std::vector<LogEntry> log;
+    std::vector<std::string> lifecycle;
+    long preStepCalls = 0, postStepCalls = 0;
+
+    World &world;
+    explicit Impl(World &w) : world(w) {}
+
+    Vessel *find(OBJHANDLE h);
+    VESSEL2 *callbacks(Vessel &v);  // the vessel's callback object, or null
+    void note(const std::string &text);
+    void trace(const std::string &text) { lifecycle.push_back(text); }
+    void checkDebugLine();
+    OBJHANDLE changeFocus(OBJHANDLE h);
+    void removeMarked();
+    void destroy(Vessel &v);
+    OBJHANDLE create(const std::string &name, const std::string &className,
+                     const VESSELSTATUS *status, const std::vector<std::string> *lines,
+                     std::string *error);
+    void physics(double dt);
+    void resolvePendingDocks();
+
+    // Class configuration: Config/Vessels/<class>.cfg under the root.
+    struct ClassInfo {
+        bool found = false;
+        std::string configPath;  // the file looked for (or found)
+        std::string moduleName;  // its "Module = NAME", empty when none
+        std::vector<std::string> lines;
+    };
+    ClassInfo classInfo(const std::string &className) const;
+    std::string modulePath(const std::string &moduleName) const;
+    std::string fromRoot(const std::string &path) const;
+};
+
+// Makes a world the one host calls act on while the scope lasts, so that a
+// module called by one world never reaches another.
+class ActiveWorld {
+public:
+    explicit ActiveWorld(World::Impl *w);
+    ~ActiveWorld();
+    ActiveWorld(const ActiveWorld &) = delete;
+    ActiveWorld &operator=(const ActiveWorld &) = delete;
+};
+
+// A path under root, each component matched exactly first and then without
+// regard to letter case, as the host's platform does; the path as written
+// when nothing matches.
+std::string findIgnoringCase(const std::string &root, const std::string &relative);
+
+// Readings of a vessel's motion: pinned inputs first, else from its state.
+bool groundContact(const Vessel &v);
+VECTOR3 airspeedLocal(const Vessel &v);    // vessel frame
+VECTOR3 airspeedHorizon(const Vessel &v);  // horizon frame: x, z level, y up
+
+// Meshes loaded by name: the same name gives the same handle.
+MESHHANDLE meshByName(const char *name);
+std::string meshName(MESHHANDLE h);
+
+// Applies a status record to the vessel; docks are resolved by name, now or
+// once the other vessel exists.
+void applyStatus(World::Impl &w, Vessel &v, const ScenarioStatus &status);
+
+// The world the host operations act on, or null.
+World::Impl *currentWorld();
+// The host's record behind a handle in the current world, or null.
+Vessel *currentVessel(OBJHANDLE h);
+
+}  // namespace sim
+
+#pragma GCC visibility pop

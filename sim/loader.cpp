@@ -1,0 +1,158 @@
+// The stand-in host's module loader: vessel modules and plug-ins are opened
+// with the platform's dynamic loader, so their load glue runs, and their
+// entry points are found by name. Failures come back as text naming the
+// file and the loader's own message; nothing here aborts.
+//
+// Modules are opened with RTLD_NOW | RTLD_LOCAL: every symbol is bound at
+// load, so a missing host operation is reported then, and a module's own
+// symbols never resolve another module's. RTLD_DEEPBIND is not used: the
+// sanitizer runtime refuses it.
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "internal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string loaderMessage() {
+    const char *message = dlerror();
+    return message != nullptr ? message : "no message from the loader";
+}
+
+}  // namespace
+
+namespace sim {
+
+std::string findIgnoringCase(const std::string &root, const std::string &relative) {
+    fs::path path = root.empty() ? fs::path(".") : fs::path(root);
+    std::string rel = relative;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    fs::path wanted(rel);
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+        const std::string part = it->string();
+        if (part.empty()) continue;
+        fs::path exact = path / part;
+        std::error_code ec;
+        if (fs::exists(exact, ec)) {
+            path = exact;
+            continue;
+        }
+        bool matched = false;
+        if (fs::is_directory(path, ec))
+            for (const auto &entry : fs::directory_iterator(path, ec))
+                if (equalsIgnoreCase(entry.path().filename().string(), part)) {
+                    path = entry.path();
+                    matched = true;
+                    break;
+                }
+        if (!matched) {
+            // Nothing matches: the rest as written, so the message names it.
+            for (; it != wanted.end(); ++it) path /= *it;
+            break;
+        }
+    }
+    return path.lexically_normal().string();
+}
+
+}  // namespace sim
+
+using sim::LoadedModule;
+using sim::LoadResult;
+
+namespace {
+
+LoadResult openModule(sim::World::Impl &w, const std::string &path, bool plugin) {
+    LoadResult result;
+    std::string full = w.fromRoot(path);
+    for (auto &m : w.modules)
+        if (m->path == full) {
+            if (m->plugin != plugin) {
+                result.error = full + " is already loaded as a " + (m->plugin ? "plug-in" : "vessel module");
+                return result;
+            }
+            result.module = m.get();
+            return result;
+        }
+
+    auto module = std::make_unique<LoadedModule>();
+    module->path = full;
+    module->plugin = plugin;
+    sim::ActiveWorld active(&w);
+    w.loading = module.get();
+    dlerror();
+    void *handle = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    w.loading = nullptr;
+    if (handle == nullptr) {
+        result.error = "cannot load " + full + ": " + loaderMessage();
+        return result;
+    }
+    module->handle = handle;
+    if (!plugin) {
+        struct Entry {
+            const char *name;
+            void **slot;
+        };
+        void *init = nullptr, *exit = nullptr, *version = nullptr;
+        for (Entry e : {Entry{"ovcInit", &init}, Entry{"ovcExit", &exit}, Entry{"GetModuleVersion", &version}}) {
+            dlerror();
+            *e.slot = dlsym(handle, e.name);
+            if (*e.slot == nullptr) {
+                result.error = full + ": no entry point " + e.name + ": " + loaderMessage();
+                dlclose(handle);
+                return result;
+            }
+        }
+        module->ovcInit = reinterpret_cast<VESSEL *(*)(OBJHANDLE, int)>(init);
+        module->ovcExit = reinterpret_cast<void (*)(VESSEL *)>(exit);
+        module->getModuleVersion = reinterpret_cast<int (*)()>(version);
+    }
+    w.note(std::string(plugin ? "loaded plug-in " : "loaded module ") + full);
+    w.modules.push_back(std::move(module));
+    result.module = w.modules.back().get();
+    return result;
+}
+
+}  // namespace
+
+namespace sim {
+
+LoadResult World::loadModule(const std::string &path) { return openModule(*impl_, path, false); }
+
+LoadResult World::loadPlugin(const std::string &path) { return openModule(*impl_, path, true); }
+
+LoadResult World::moduleForClass(const std::string &className) {
+    LoadResult result;
+    Impl::ClassInfo info = impl_->classInfo(className);
+    if (!info.found) {
+        result.error = "unknown vessel class " + className + ": cannot read " + info.configPath;
+        return result;
+    }
+    if (info.moduleName.empty()) {
+        result.error = info.configPath + ": no \"Module = NAME\" line";
+        return result;
+    }
+    return loadModule(impl_->modulePath(info.moduleName));
+}
+
+bool World::unloadModule(LoadedModule *module) {
+    auto &modules = impl_->modules;
+    auto it = std::find_if(modules.begin(), modules.end(), [&](auto &m) { return m.get() == module; });
+    if (it == modules.end()) return false;
+    for (auto &v : impl_->vessels)
+        if (v->module == module) return false;
+    ActiveWorld active(impl_.get());
+    std::string path = module->path;
+    int rc = dlclose(module->handle);  // the module's unload glue runs here
+    if (rc != 0) {
+        note("cannot unload " + path + ": " + loaderMessage());
+        return false;
+    }
+    modules.erase(it);
+    note("unloaded " + path);
+    return true;
+}
+
+}  // namespace sim

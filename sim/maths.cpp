@@ -1,0 +1,72 @@
+// Vector and matrix helpers of the stand-in host.
+#include <cmath>
+
+#include "internal.h"
+
+namespace sim {
+
+VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
+VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
+VECTOR3 scale(const VECTOR3 &a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
+double dot(const VECTOR3 &a, const VECTOR3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b) {
+    return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+double length(const VECTOR3 &a) { return std::sqrt(dot(a, a)); }
+
+VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m12 * v.y + m.m13 * v.z, m.m21 * v.x + m.m22 * v.y + m.m23 * v.z,
+              m.m31 * v.x + m.m32 * v.y + m.m33 * v.z);
+}
+
+VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m21 * v.y + m.m31 * v.z, m.m12 * v.x + m.m22 * v.y + m.m32 * v.z,
+              m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
+}
+
+MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b) {
+    MATRIX3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += a.data[i * 3 + k] * b.data[k * 3 + j];
+            r.data[i * 3 + j] = s;
+        }
+    return r;
+}
+
+MATRIX3 identity() { return MATRIX3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
+
+MATRIX3 rotationFromAngles(const VECTOR3 &a) {
+    double ca = std::cos(a.x), sa = std::sin(a.x);
+    double cb = std::cos(a.y), sb = std::sin(a.y);
+    double cg = std::cos(a.z), sg = std::sin(a.z);
+    MATRIX3 rx{{1, 0, 0, 0, ca, -sa, 0, sa, ca}};
+    MATRIX3 ry{{cb, 0, sb, 0, 1, 0, -sb, 0, cb}};
+    MATRIX3 rz{{cg, -sg, 0, sg, cg, 0, 0, 0, 1}};
+    return mul(mul(rx, ry), rz);
+}
+
+VECTOR3 anglesFromRotation(const MATRIX3 &r) {
+    // R = Rx Ry Rz gives m13 = sin b, m23 = -sin a cos b, m33 = cos a cos b,
+    // m12 = -cos b sin g, m11 = cos b cos g.
+    double sb = r.m13 > 1 ? 1 : (r.m13 < -1 ? -1 : r.m13);
+    double b = std::asin(sb);
+    if (std::fabs(sb) < 1.0 - 1e-12) return _V(std::atan2(-r.m23, r.m33), b, std::atan2(-r.m12, r.m11));
+    // Gimbal lock: only a + g (or a - g) is defined; put it all into a.
+    return _V(std::atan2(r.m32, r.m22), b, 0.0);
+}
+
+MATRIX3 turned(const MATRIX3 &r, const VECTOR3 &w, double dt) {
+    double angle = length(w) * dt;
+    if (angle == 0) return r;
+    VECTOR3 k = scale(w, 1.0 / length(w));
+    double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    // Rodrigues' rotation about k, applied in the vessel frame: R' = R . K.
+    MATRIX3 rot{{t * k.x * k.x + c, t * k.x * k.y - s * k.z, t * k.x * k.z + s * k.y,
+                 t * k.x * k.y + s * k.z, t * k.y * k.y + c, t * k.y * k.z - s * k.x,
+                 t * k.x * k.z - s * k.y, t * k.y * k.z + s * k.x, t * k.z * k.z + c}};
+    return mul(r, rot);
+}
+
+}  // namespace sim

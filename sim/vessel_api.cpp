@@ -1,0 +1,541 @@
+// VESSEL and VESSEL2 as the stand-in host defines them: every operation acts
+// on the host's record of the vessel, found again on each call so that an
+// interface whose vessel is gone does nothing.
+#include <cstring>
+
+#include "internal.h"
+
+using sim::World;
+
+namespace {
+
+// The record, if it is still one of the current world's vessels. The pointer
+// is compared, never followed, before it is known to be live.
+Vessel *live(Vessel *v) {
+    World::Impl *w = sim::currentWorld();
+    if (w == nullptr || v == nullptr) return nullptr;
+    return w->live.count(v) != 0 ? v : nullptr;
+}
+
+// What GetName and GetClassNameA give for an interface without a vessel.
+char emptyText[1] = {0};
+
+}  // namespace
+
+namespace sim {
+
+bool groundContact(const Vessel &v) {
+    if (v.groundContactInput) return *v.groundContactInput;
+    constexpr double kContactTolerance = 1e-3;  // m above the ground still counts
+    if (!v.touchdownSet) return v.position.y <= kContactTolerance;
+    for (const VECTOR3 &p : v.touchdown)
+        if (add(v.position, mul(v.rotation, p)).y <= kContactTolerance) return true;
+    return false;
+}
+
+VECTOR3 airspeedLocal(const Vessel &v) {
+    if (v.airspeedLocalInput) return *v.airspeedLocalInput;
+    if (v.airspeedHorizonInput) return tmul(v.rotation, *v.airspeedHorizonInput);
+    return tmul(v.rotation, v.velocity);
+}
+
+VECTOR3 airspeedHorizon(const Vessel &v) {
+    if (v.airspeedHorizonInput) return *v.airspeedHorizonInput;
+    if (v.airspeedLocalInput) return mul(v.rotation, *v.airspeedLocalInput);
+    return v.velocity;  // the flat world's horizon frame is the global frame
+}
+
+}  // namespace sim
+
+// ---------------------------------------------------------------- Vessel look-ups
+
+Vessel::Attachment *Vessel::findAttachment(ATTACHMENTHANDLE h) {
+    if (h == nullptr) return nullptr;
+    for (auto *list : {&parentPoints, &childPoints})
+        for (auto &a : *list)
+            if (a->handle == h) return a.get();
+    return nullptr;
+}
+
+Vessel::Thruster *Vessel::findThruster(THRUSTER_HANDLE h) {
+    if (h == nullptr) return nullptr;
+    for (auto &t : thrusters)
+        if (t->handle == h) return t.get();
+    return nullptr;
+}
+
+Vessel::Dock *Vessel::findDock(DOCKHANDLE h) {
+    if (h == nullptr) return nullptr;
+    for (auto &d : docks)
+        if (d->handle == h) return d.get();
+    return nullptr;
+}
+
+Vessel::Propellant *Vessel::findTank(PROPELLANT_HANDLE h) {
+    if (h == nullptr) return nullptr;
+    for (auto &t : tanks)
+        if (t->handle == h) return t.get();
+    return nullptr;
+}
+
+Vessel::ThrusterGroup *Vessel::findGroup(THGROUP_TYPE type) {
+    for (auto &g : groups)
+        if (g->type == type) return g.get();
+    return nullptr;
+}
+
+Vessel::Thruster *Vessel::findThrusterOfGroup(THGROUP_TYPE type, size_t index) {
+    ThrusterGroup *g = findGroup(type);
+    if (g == nullptr || index >= g->members.size()) return nullptr;
+    return g->members[index];
+}
+
+Vessel::AnimationComponent *Vessel::findAnimationComponent(ANIMATIONCOMPONENT_HANDLE h) {
+    if (h == nullptr) return nullptr;
+    for (auto &a : animations)
+        for (auto &c : a.components)
+            if (c->handle == h) return c.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- VESSEL
+
+VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
+    : vessel(sim::currentVessel(hVessel)),
+      flightmodel(static_cast<short>(fmodel)),
+      version(0) {}
+
+void VESSEL::SetSize(double size) const {
+    if (Vessel *v = live(vessel)) v->size = size;
+}
+void VESSEL::SetEmptyMass(double m) const {
+    if (Vessel *v = live(vessel)) v->emptyMass = m;
+}
+void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
+    if (Vessel *v = live(vessel)) {
+        v->cw[0] = cw_z_pos;
+        v->cw[1] = cw_z_neg;
+        v->cw[2] = cw_x;
+        v->cw[3] = cw_y;
+    }
+}
+void VESSEL::SetWingAspect(double aspect) const {
+    if (Vessel *v = live(vessel)) v->wingAspect = aspect;
+}
+void VESSEL::SetWingEffectiveness(double eff) const {
+    if (Vessel *v = live(vessel)) v->wingEffectiveness = eff;
+}
+void VESSEL::SetCrossSections(const VECTOR3 &cs) const {
+    if (Vessel *v = live(vessel)) v->crossSections = cs;
+}
+void VESSEL::SetRotDrag(const VECTOR3 &rd) const {
+    if (Vessel *v = live(vessel)) v->rotDrag = rd;
+}
+void VESSEL::SetPitchMomentScale(double scale) const {
+    if (Vessel *v = live(vessel)) v->pitchMomentScale = scale;
+}
+void VESSEL::SetBankMomentScale(double scale) const {
+    if (Vessel *v = live(vessel)) v->bankMomentScale = scale;
+}
+void VESSEL::SetPMI(const VECTOR3 &pmi) const {
+    if (Vessel *v = live(vessel)) v->pmi = pmi;
+}
+void VESSEL::SetTrimScale(double scale) const {
+    if (Vessel *v = live(vessel)) v->trimScale = scale;
+}
+void VESSEL::SetCameraOffset(const VECTOR3 &co) const {
+    if (Vessel *v = live(vessel)) v->cameraOffset = co;
+}
+void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
+    if (Vessel *v = live(vessel)) {
+        v->touchdown[0] = pt1;
+        v->touchdown[1] = pt2;
+        v->touchdown[2] = pt3;
+        v->touchdownSet = true;
+    }
+}
+void VESSEL::EnableTransponder(bool enable) const {
+    if (Vessel *v = live(vessel)) v->transponder = enable;
+}
+void VESSEL::EnableIDS(DOCKHANDLE hDock, bool bEnable) const {
+    if (Vessel *v = live(vessel))
+        if (Vessel::Dock *d = v->findDock(hDock)) d->idsEnabled = bEnable;
+}
+bool VESSEL::SetIDSChannel(DOCKHANDLE hDock, DWORD ch) const {
+    Vessel *v = live(vessel);
+    Vessel::Dock *d = v != nullptr ? v->findDock(hDock) : nullptr;
+    if (d == nullptr) return false;
+    d->idsChannel = ch;
+    return true;
+}
+int VESSEL::GetFlightModel() const {
+    Vessel *v = live(vessel);
+    return v != nullptr ? v->flightModel : flightmodel;
+}
+
+// ---------------------------------------------------------------- docks and attachment points
+
+DOCKHANDLE VESSEL::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return nullptr;
+    auto d = std::make_unique<Vessel::Dock>();
+    d->handle = sim::newHandle();
+    d->pos = pos;
+    d->dir = dir;
+    d->rot = rot;
+    v->docks.push_back(std::move(d));
+    return v->docks.back()->handle;
+}
+
+ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir,
+                                          const VECTOR3 &rot, const char *id, bool loose) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return nullptr;
+    auto a = std::make_unique<Vessel::Attachment>();
+    a->handle = sim::newHandle();
+    a->toParent = toparent;
+    a->pos = pos;
+    a->dir = dir;
+    a->rot = rot;
+    a->id = id != nullptr ? id : "";
+    a->loose = loose;
+    auto &list = toparent ? v->parentPoints : v->childPoints;
+    list.push_back(std::move(a));
+    return list.back()->handle;
+}
+
+DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr || n >= v->docks.size()) return nullptr;
+    return v->docks[n]->handle;
+}
+
+OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
+    Vessel *v = live(vessel);
+    Vessel::Dock *d = v != nullptr ? v->findDock(hDock) : nullptr;
+    if (d == nullptr || d->docked == nullptr) return nullptr;
+    // Removal undocks both sides; still, never hand out a handle that is gone.
+    return sim::currentVessel(d->docked) != nullptr ? d->docked : nullptr;
+}
+
+UINT VESSEL::DockCount() const {
+    Vessel *v = live(vessel);
+    return v != nullptr ? static_cast<UINT>(v->docks.size()) : 0;
+}
+
+DWORD VESSEL::AttachmentCount(bool toparent) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return 0;
+    return static_cast<DWORD>((toparent ? v->parentPoints : v->childPoints).size());
+}
+
+ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return nullptr;
+    auto &list = toparent ? v->parentPoints : v->childPoints;
+    return i < list.size() ? list[i]->handle : nullptr;
+}
+
+const char *VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
+    Vessel *v = live(vessel);
+    Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
+    return a != nullptr ? a->id.c_str() : nullptr;
+}
+
+void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECTOR3 &dir,
+                                 VECTOR3 &rot) const {
+    Vessel *v = live(vessel);
+    Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
+    if (a == nullptr) return;
+    pos = a->pos;
+    dir = a->dir;
+    rot = a->rot;
+}
+
+void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos,
+                                 const VECTOR3 &dir, const VECTOR3 &rot) const {
+    Vessel *v = live(vessel);
+    Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
+    if (a == nullptr) return;
+    a->pos = pos;
+    a->dir = dir;
+    a->rot = rot;
+}
+
+// ---------------------------------------------------------------- propellant and thrusters
+
+PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
+                                                   double efficiency) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return nullptr;
+    auto t = std::make_unique<Vessel::Propellant>();
+    t->handle = sim::newHandle();
+    t->maxMass = maxmass < 0 ? 0 : maxmass;
+    t->mass = mass < 0 ? t->maxMass : (mass > t->maxMass ? t->maxMass : mass);
+    t->efficiency = efficiency;
+    v->tanks.push_back(std::move(t));
+    return v->tanks.back()->handle;
+}
+
+THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0,
+                                       PROPELLANT_HANDLE hp, double isp0, double isp_ref,
+                                       double p_ref) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return nullptr;
+    auto t = std::make_unique<Vessel::Thruster>();
+    t->handle = sim::newHandle();
+    t->pos = pos;
+    t->dir = dir;
+    t->maxThrust = maxth0;
+    t->tank = v->findTank(hp);
+    t->isp0 = isp0;
+    t->ispRef = isp_ref;
+    t->pRef = p_ref;
+    v->thrusters.push_back(std::move(t));
+    return v->thrusters.back()->handle;
+}
+
+THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr || nth < 0 || (nth > 0 && th == nullptr)) return nullptr;
+    auto g = std::make_unique<Vessel::ThrusterGroup>();
+    for (int i = 0; i < nth; ++i) {
+        Vessel::Thruster *t = v->findThruster(th[i]);
+        if (t == nullptr) return nullptr;  // not one of this vessel's thrusters
+        g->members.push_back(t);
+    }
+    g->handle = sim::newHandle();
+    g->type = thgt;
+    v->groups.push_back(std::move(g));
+    return v->groups.back()->handle;
+}
+
+double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
+    Vessel *v = live(vessel);
+    Vessel::Thruster *t = v != nullptr ? v->findThruster(th) : nullptr;
+    return t != nullptr ? t->level : 0.0;
+}
+
+// ---------------------------------------------------------------- meshes and animations
+
+UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return 0;
+    Vessel::Mesh m;
+    m.handle = hMesh;
+    m.name = sim::meshName(hMesh);
+    if (ofs != nullptr) {
+        m.hasOffset = true;
+        m.offset = *ofs;
+    }
+    v->meshes.push_back(m);
+    return static_cast<UINT>(v->meshes.size() - 1);
+}
+
+void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) const {
+    Vessel *v = live(vessel);
+    if (v != nullptr && idx < v->meshes.size()) v->meshes[idx].visibility = mode;
+}
+
+UINT VESSEL::CreateAnimation(double initial_state) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return 0;
+    Vessel::Animation a;
+    a.initialState = initial_state;
+    a.state = initial_state;
+    v->animations.push_back(std::move(a));
+    return static_cast<UINT>(v->animations.size() - 1);
+}
+
+ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
+                                                        MGROUP_TRANSFORM *trans,
+                                                        ANIMATIONCOMPONENT_HANDLE parent) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr || anim >= v->animations.size() || trans == nullptr) return nullptr;
+    if (parent != nullptr && v->findAnimationComponent(parent) == nullptr) return nullptr;
+    auto c = std::make_unique<Vessel::AnimationComponent>();
+    c->handle = sim::newHandle();
+    c->state0 = state0;
+    c->state1 = state1;
+    c->transform = trans;
+    c->parent = parent;
+    v->animations[anim].components.push_back(std::move(c));
+    return v->animations[anim].components.back()->handle;
+}
+
+bool VESSEL::SetAnimation(UINT anim, double state) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr || anim >= v->animations.size()) return false;
+    v->animations[anim].state = state;
+    ++v->animations[anim].setCount;
+    return true;
+}
+
+// ---------------------------------------------------------------- scenario state
+
+void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
+    Vessel *v = live(vessel);
+    sim::ScenarioWriter::Impl *writer = sim::findWriter(scn);
+    World::Impl *w = sim::currentWorld();
+    if (v == nullptr || writer == nullptr || w == nullptr) return;
+    sim::writeDefaultState(w->world, *v, writer);
+}
+
+void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
+    Vessel *v = live(vessel);
+    World::Impl *w = sim::currentWorld();
+    if (v == nullptr || line == nullptr || w == nullptr) return;
+    std::string text(line);
+    v->parsedLines.push_back(text);
+    bool known;
+    if (sim::isRegisteredStatus(status)) {
+        known = sim::parseDefaultLine(text, *static_cast<sim::ScenarioStatus *>(status));
+    } else {
+        // No status record of ours: apply the line to the vessel at once.
+        sim::ScenarioStatus direct;
+        known = sim::parseDefaultLine(text, direct);
+        if (known) sim::applyStatus(*w, *v, direct);
+    }
+    if (!known) v->unparsedLines.push_back(text);
+}
+
+// ---------------------------------------------------------------- motion and forces
+
+bool VESSEL::GroundContact() const {
+    Vessel *v = live(vessel);
+    return v != nullptr && sim::groundContact(*v);
+}
+
+double VESSEL::GetAirspeed() const {
+    Vessel *v = live(vessel);
+    return v != nullptr ? sim::length(sim::airspeedLocal(*v)) : 0.0;
+}
+
+bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &out) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return false;
+    switch (frame) {
+        case FRAME_LOCAL:
+            out = sim::airspeedLocal(*v);
+            return true;
+        case FRAME_GLOBAL:
+        case FRAME_REFLOCAL:
+        case FRAME_HORIZON:
+            // The flat world's reference and horizon frames are the global one.
+            out = sim::airspeedHorizon(*v);
+            return true;
+    }
+    return false;
+}
+
+bool VESSEL::GetHorizonAirspeedVector(VECTOR3 &out) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return false;
+    out = sim::airspeedHorizon(*v);
+    return true;
+}
+
+double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) return 0.0;
+    switch (type) {
+        case AIRCTRL_RUDDER: return v->rudderLevel;
+        case AIRCTRL_ELEVATOR: return v->elevatorLevel;
+    }
+    return 0.0;
+}
+
+void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const {
+    if (Vessel *v = live(vessel)) v->forcesThisStep.push_back({F, r});
+}
+
+// ---------------------------------------------------------------- identity, state and frames
+
+OBJHANDLE VESSEL::GetHandle() const {
+    Vessel *v = live(vessel);
+    return v != nullptr ? v->handle : nullptr;
+}
+
+char *VESSEL::GetName() const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) {
+        emptyText[0] = 0;
+        return emptyText;
+    }
+    return v->name.data();
+}
+
+char *VESSEL::GetClassNameA() const {
+    Vessel *v = live(vessel);
+    if (v == nullptr) {
+        emptyText[0] = 0;
+        return emptyText;
+    }
+    return v->className.data();
+}
+
+void VESSEL::GetStatus(VESSELSTATUS &status) const {
+    Vessel *v = live(vessel);
+    std::memset(&status, 0, sizeof status);
+    status.port = -1;
+    if (v == nullptr) return;
+    status.rpos = v->position;
+    status.rvel = v->velocity;
+    status.vrot = v->angularVelocity;
+    status.arot = sim::anglesFromRotation(v->rotation);
+    if (!v->tanks.empty() && v->tanks[0]->maxMass > 0)
+        status.fuel = v->tanks[0]->mass / v->tanks[0]->maxMass;
+    if (Vessel::Thruster *t = v->findThrusterOfGroup(THGROUP_MAIN, 0)) status.eng_main = t->level;
+    if (Vessel::Thruster *t = v->findThrusterOfGroup(THGROUP_HOVER, 0)) status.eng_hovr = t->level;
+    status.status = v->landed ? 1 : 0;
+}
+
+void VESSEL::GetRotationMatrix(MATRIX3 &R) const {
+    Vessel *v = live(vessel);
+    R = v != nullptr ? v->rotation : sim::identity();
+}
+
+void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
+    if (Vessel *v = live(vessel)) v->rotation = R;
+}
+
+void VESSEL::GetAngularVel(VECTOR3 &avel) const {
+    Vessel *v = live(vessel);
+    avel = v != nullptr ? v->angularVelocity : _V(0, 0, 0);
+}
+
+void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const {
+    Vessel *v = live(vessel);
+    rglob = v != nullptr ? sim::mul(v->rotation, rloc) : rloc;
+}
+
+void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const {
+    Vessel *v = live(vessel);
+    rel = v != nullptr ? sim::add(v->position, sim::mul(v->rotation, local)) : local;
+}
+
+void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
+    Vessel *v = live(vessel);
+    local = v != nullptr ? sim::tmul(v->rotation, sim::sub(global, v->position)) : global;
+}
+
+// ---------------------------------------------------------------- VESSEL2 and its defaults
+
+VESSEL2::VESSEL2(OBJHANDLE hVessel, int fmodel) : VESSEL(hVessel, fmodel) { version = 1; }
+
+void VESSEL2::clbkSetClassCaps(FILEHANDLE) {}
+
+void VESSEL2::clbkSaveState(FILEHANDLE scn) { SaveDefaultState(scn); }
+
+void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void *status) {
+    char *line = nullptr;
+    while (oapiReadScenario_nextline(scn, line)) ParseScenarioLineEx(line, status);
+}
+
+void VESSEL2::clbkPostCreation() {}
+void VESSEL2::clbkFocusChanged(bool, OBJHANDLE, OBJHANDLE) {}
+void VESSEL2::clbkPreStep(double, double, double) {}
+void VESSEL2::clbkPostStep(double, double, double) {}
+void VESSEL2::clbkVisualCreated(VISHANDLE, int) {}
+void VESSEL2::clbkVisualDestroyed(VISHANDLE, int) {}
+int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char *) { return 0; }

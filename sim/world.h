@@ -166,6 +166,7 @@ struct Settings {
     double gravity = 1.62;   // m/s^2, lunar
     uint64_t seed = 1;       // oapiRand
     double mjd0 = 51544.5;   // modified Julian date at simulation time 0
+    int flightModel = 1;     // handed to every ovcInit: 0 simple, 1 realistic
     // A class without Config/Vessels/<class>.cfg gives a plain vessel with
     // the host's default callbacks (true), or is refused with an error naming
     // the missing file (false, as the real host does; the command line's default).

@@ -56,10 +56,10 @@ const AnimationRow kAnimations[] = {
 
 using TransformSet = std::array<MGROUP_TRANSFORM *, 15>;
 
-// Checks one rover's seven animations against the tables and returns the
+// Checks one rover's seven animations against the tables and gathers the
 // transform objects behind each table row.
-TransformSet checkAnimations(const Vessel &v, const Rover &r) {
-    TransformSet seen{};
+void checkAnimations(const Vessel &v, const Rover &r, TransformSet &seen) {
+    seen = {};
     EXPECT_EQ(v.animations.size(), 7u);
     for (size_t k = 0; k < std::size(kAnimations); ++k) {
         const AnimationRow &a = kAnimations[k];
@@ -93,13 +93,13 @@ TransformSet checkAnimations(const Vessel &v, const Rover &r) {
             seen[a.transforms[c]] = comp.transform;
         }
     }
-    return seen;
 }
 
 TEST(AnimationRig, SevenAnimationsOverFifteenTransforms) {
     RoverSim sim;
     OBJHANDLE h = sim.create("R1");
-    const TransformSet seen = checkAnimations(sim.record(h), sim.rover(h));
+    TransformSet seen;
+    ASSERT_NO_FATAL_FAILURE(checkAnimations(sim.record(h), sim.rover(h), seen));
     // Fifteen distinct objects.
     for (size_t i = 0; i < seen.size(); ++i)
         for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
@@ -108,7 +108,8 @@ TEST(AnimationRig, SevenAnimationsOverFifteenTransforms) {
 TEST(AnimationRig, SecondRoverReusesTheTransformsAndGetsItsOwnAnimations) {
     RoverSim sim;
     OBJHANDLE first = sim.create("R1");
-    const TransformSet shared = checkAnimations(sim.record(first), sim.rover(first));
+    TransformSet shared;
+    ASSERT_NO_FATAL_FAILURE(checkAnimations(sim.record(first), sim.rover(first), shared));
 
     // Mark every transform: building one again would overwrite its mark.
     constexpr UINT kMark = 0xC0FFEEu;

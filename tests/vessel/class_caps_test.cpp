@@ -251,7 +251,18 @@ TEST(ClassCapsCrew, OutcomeWithAndWithoutTheCrewAddon) {
 // The realistic model sets both moment scales; the simple one leaves the
 // host's own values.
 TEST(ClassCapsFlightModel, MomentScalesOnlyForTheRealisticModel) {
-    // TODO flight model 0
+    for (const int model : {0, 1}) {
+        SCOPED_TRACE(model);
+        RoverSim sim(true, model);
+        const Vessel &host = sim.record(sim.createPlain("P1"));
+        const Vessel &rover = sim.record(sim.create("R1"));
+        ASSERT_EQ(rover.flightModel, model);
+        EXPECT_EQ(rover.pitchMomentScale, model == 0 ? host.pitchMomentScale : 0.0001);
+        EXPECT_EQ(rover.bankMomentScale, model == 0 ? host.bankMomentScale : 0.0001);
+        EXPECT_NE(host.pitchMomentScale, 0.0001);
+        EXPECT_NE(host.bankMomentScale, 0.0001);
+        EXPECT_EQ(rover.trimScale, 0.05);  // the rest of the set-up is the same
+    }
 }
 
 }  // namespace

@@ -17,22 +17,30 @@ using Rover = ROVER_CLASS;
 
 class RoverSim {
 public:
-    explicit RoverSim(bool crewAddon = true) {
+    explicit RoverSim(bool crewAddon = true, int flightModel = 1)
+        : world(settings(flightModel)) {
         dir.linkRuntime();
         if (crewAddon) dir.installCrewAddon();
     }
 
+    // A rover as its set-up left it: an empty scenario block, so the host
+    // applies no status record over what the rover set.
     OBJHANDLE create(const std::string &name, const std::string &className = "DUSTRIDER") {
-        VESSELSTATUS status{};
+        return createFromLines(name, {}, className);
+    }
+
+    OBJHANDLE createFromLines(const std::string &name, const std::vector<std::string> &lines,
+                              const std::string &className = "DUSTRIDER") {
         std::string error;
-        OBJHANDLE h = world.createVessel(name, className, status, &error);
+        OBJHANDLE h = world.createVesselFromLines(name, className, lines, &error);
         EXPECT_NE(h, nullptr) << error;
         return h;
     }
 
-    OBJHANDLE createFromLines(const std::string &name, const std::vector<std::string> &lines) {
+    // A vessel of a class without configuration: the host's default callbacks.
+    OBJHANDLE createPlain(const std::string &name) {
         std::string error;
-        OBJHANDLE h = world.createVesselFromLines(name, "DUSTRIDER", lines, &error);
+        OBJHANDLE h = world.createVesselFromLines(name, "PlainTestClass", {}, &error);
         EXPECT_NE(h, nullptr) << error;
         return h;
     }
@@ -42,6 +50,13 @@ public:
 
     testsupport::ScratchDir dir;  // the working directory, before the world starts
     sim::World world;
+
+private:
+    static sim::Settings settings(int flightModel) {
+        sim::Settings s;
+        s.flightModel = flightModel;
+        return s;
+    }
 };
 
 inline int childPointsNamed(const Vessel &v, const std::string &id) {

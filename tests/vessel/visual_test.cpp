@@ -42,8 +42,7 @@ TEST(VisualCreated, StatusTextFollowsTheCrewStartResult) {
 TEST(FocusChanged, LosingTheFocusEmptiesTheDebugLineGainingLeavesIt) {
     RoverSim sim;
     OBJHANDLE rover = sim.create("R1");
-    OBJHANDLE other = sim.world.createVessel("P1", "NoSuchClass", VESSELSTATUS{});
-    ASSERT_NE(other, nullptr);
+    OBJHANDLE other = sim.createPlain("P1");
 
     sim.world.setFocus(other);
     std::strcpy(sim.world.debugString(), "shown before");

@@ -55,6 +55,8 @@ struct Deliverable {
     const char *mainMesh;
 };
 
+void PrintTo(const Deliverable &d, std::ostream *os) { *os << d.className; }
+
 class ClassCaps : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(ClassCaps, HostRecordHoldsEveryValueInCallOrder) {

@@ -23,7 +23,62 @@ TEST(ScenarioSave, HostLinesThenOneCrewLine) {
     }
 }
 
-// TODO: load tests once the host's default lines are known.
+// Every line is offered to the crew first; what it does not take reaches the
+// host's parser unchanged and in order. The host keeps lines its parser does
+// not know in unparsedLines, and applies the ones it knows.
+TEST(ScenarioLoad, CrewLinesFirstTheRestToTheHost) {
+    const std::string boris = "UMMUCREW Eng-Boris_Lanne-27-67-55";
+    const std::string emil = "UMMUCREW Doc-Emil_Norrack-45-70-45";
+    struct Case {
+        const char *what;
+        bool addon;
+        std::vector<std::string> block;
+        std::vector<std::string> aboard;
+        double emptyMass;  // kg
+        std::vector<std::string> unparsed;
+        bool positionApplied;
+    };
+    const Case cases[] = {
+        {"no crew line: the default crew is replaced by nobody", true,
+         {"STATUS Landed", "POS 1 0 2", "FOO 1"}, {}, 100.0, {"FOO 1"}, true},
+        {"no line at all: the default crew stays", true, {}, {"Amos Trell"}, 174.0, {}, false},
+        {"two crew lines for one seat: the second goes to the host", true,
+         {"FOO 1", boris, "POS 1 0 2", "BAR two  words", emil, "STATUS Landed"},
+         {"Boris Lanne"}, 155.0, {"FOO 1", "BAR two  words", emil}, true},
+        {"crew not ready: it takes no line", false, {boris, "FOO 1", "POS 1 0 2"}, {}, 100.0,
+         {boris, "FOO 1"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RoverSim sim(c.addon);
+        OBJHANDLE h = sim.createFromLines("R1", c.block);
+        const Vessel &v = sim.record(h);
+        const Rover &r = sim.rover(h);
+        std::vector<std::string> aboard;
+        for (int i = 0; i < r.crew.crewCount; ++i) aboard.push_back(r.crew.roster[i].name);
+        EXPECT_EQ(aboard, c.aboard);
+        EXPECT_EQ(v.emptyMass, c.emptyMass);
+        EXPECT_EQ(v.unparsedLines, c.unparsed);
+        if (c.positionApplied) {
+            EXPECT_EQ(v.position.x, 1.0);
+            EXPECT_EQ(v.position.z, 2.0);
+        }
+    }
+}
+
+TEST(ScenarioLoad, SavedBlockLoadsBackTheSameCrew) {
+    RoverSim sim;
+    OBJHANDLE first = sim.createFromLines("R1", {"POS 3 0 -4", "UMMUCREW -Zed_Nobody_2-30-70-80"});
+    ASSERT_EQ(sim.rover(first).crew.crewCount, 1);
+    OBJHANDLE second = sim.createFromLines("R2", sim.world.saveVesselLines(first));
+    const Rover &r = sim.rover(second);
+    ASSERT_EQ(r.crew.crewCount, 1);
+    EXPECT_STREQ(r.crew.roster[0].name, "Zed Nobody 2");
+    EXPECT_STREQ(r.crew.roster[0].role, "");
+    EXPECT_EQ(sim.record(second).emptyMass, 180.0);
+    EXPECT_EQ(sim.record(second).position.x, 3.0);
+    EXPECT_TRUE(sim.record(second).unparsedLines.empty());
+}
 
 }  // namespace
 }  // namespace rovertest

@@ -39,6 +39,20 @@ TEST(VisualCreated, StatusTextFollowsTheCrewStartResult) {
     }
 }
 
+// The crew's link table has room for 100 rovers in one module life; the
+// next one's crew does not start (-1), and its visual says so.
+TEST(VisualCreated, RoverBeyondTheCrewLinksReportsTheGeneralError) {
+    RoverSim sim;
+    for (int i = 0; i < 100; ++i) sim.create("R" + std::to_string(i));
+    OBJHANDLE h = sim.create("R100");
+    const Rover &r = sim.rover(h);
+    EXPECT_EQ(r.crewStartState, -1);
+    EXPECT_EQ(r.crew.crewCount, 0);
+    EXPECT_EQ(sim.record(h).meshes.size(), 9u);
+    sim.world.createVisual(h);
+    EXPECT_EQ(std::string(r.StatusLine), "Misc error with UMMU See " + kAddress + " to install it again");
+}
+
 TEST(FocusChanged, LosingTheFocusEmptiesTheDebugLineGainingLeavesIt) {
     RoverSim sim;
     OBJHANDLE rover = sim.create("R1");

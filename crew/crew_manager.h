@@ -24,7 +24,8 @@
 //     publish 0 as aux value.
 //
 // Result codes: 1 success; 0 or a negative value refusal; -999 the crew
-// add-on is missing. A refusal changes nothing. Numbers from code are
+// add-on is missing. A refusal changes nothing (loadLine's first-line reset
+// and its zeroing of a refused line's slot aside). Numbers from code are
 // clamped; numbers from a scenario line are refused when out of range.
 // Names compare with ASCII letters case-insensitively, over the whole text.
 // Texts are zero-terminated in fixed arrays; text lookups return pointers

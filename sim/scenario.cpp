@@ -121,6 +121,7 @@ bool equalsIgnoreCase(const std::string &a, const std::string &b) {
 }
 
 std::string formatNumber(double x) {
+    if (x == 0) x = 0.0;  // no "-0" in the file
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, x);
     return std::string(buf, r.ptr);

@@ -1,0 +1,308 @@
+// No crew operation allocates: every heap allocation made while crew
+// operations run is counted, and those made by crew code must be none.
+//
+// Counting: in a normal build this program replaces the malloc family and
+// the global operator new/delete; in a sanitizer build the address
+// sanitizer owns the allocator, and its allocation hook counts instead.
+//
+// The stand-in host stores what the module hands it (attachment points,
+// scenario lines) on its own heap, as any host may. Its allocations are not
+// the module's: every host operation the crew code calls is wrapped at link
+// time (--wrap, see CMakeLists.txt) so that allocations inside it are
+// counted apart. A host operation the crew code calls but the list does not
+// wrap shows up as a module allocation, so the test errs on the strict side.
+#include <malloc.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "crew_fixture.h"
+
+namespace {
+
+bool counting = false;
+int hostDepth = 0;
+long moduleAllocations = 0;
+long hostAllocations = 0;
+
+void noteAllocation() {
+    if (!counting) return;
+    if (hostDepth > 0)
+        ++hostAllocations;
+    else
+        ++moduleAllocations;
+}
+
+struct HostScope {
+    HostScope() { ++hostDepth; }
+    ~HostScope() { --hostDepth; }
+};
+
+struct CountWindow {
+    CountWindow() { counting = true; }
+    ~CountWindow() { counting = false; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- counting allocator
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *));
+namespace {
+void mallocHook(const volatile void *, size_t) { noteAllocation(); }
+void freeHook(const volatile void *) {}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
+}  // namespace
+#else
+extern "C" {
+void *__libc_malloc(size_t);
+void __libc_free(void *);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void *__libc_valloc(size_t);
+void *__libc_pvalloc(size_t);
+
+void *malloc(size_t n) noexcept {
+    noteAllocation();
+    return __libc_malloc(n);
+}
+void free(void *p) noexcept { __libc_free(p); }
+void *calloc(size_t count, size_t n) noexcept {
+    noteAllocation();
+    return __libc_calloc(count, n);
+}
+void *realloc(void *p, size_t n) noexcept {
+    noteAllocation();
+    return __libc_realloc(p, n);
+}
+void *memalign(size_t alignment, size_t n) noexcept {
+    noteAllocation();
+    return __libc_memalign(alignment, n);
+}
+void *aligned_alloc(size_t alignment, size_t n) noexcept {
+    noteAllocation();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void **out, size_t alignment, size_t n) noexcept {
+    noteAllocation();
+    void *p = __libc_memalign(alignment, n);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void *valloc(size_t n) noexcept {
+    noteAllocation();
+    return __libc_valloc(n);
+}
+void *pvalloc(size_t n) noexcept {
+    noteAllocation();
+    return __libc_pvalloc(n);
+}
+}  // extern "C"
+
+void *operator new(size_t n) {
+    void *p = malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void *operator new[](size_t n) { return operator new(n); }
+void *operator new(size_t n, const std::nothrow_t &) noexcept { return malloc(n == 0 ? 1 : n); }
+void *operator new[](size_t n, const std::nothrow_t &) noexcept { return malloc(n == 0 ? 1 : n); }
+void *operator new(size_t n, std::align_val_t a) {
+    void *p = aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1));
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void *operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
+void operator delete(void *p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void *p, std::align_val_t) noexcept { free(p); }
+void operator delete(void *p, size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void *p, size_t, std::align_val_t) noexcept { free(p); }
+#endif
+
+// ---------------------------------------------------------------- host operations, wrapped
+
+// The host operations the crew code calls, by their linker names; each runs
+// in a host scope. Member functions take the object as their first argument.
+extern "C" {
+double __real__Z8oapiRandv();
+double __wrap__Z8oapiRandv() {
+    HostScope s;
+    return __real__Z8oapiRandv();
+}
+VESSEL *__real__Z22oapiGetVesselInterfacePv(OBJHANDLE);
+VESSEL *__wrap__Z22oapiGetVesselInterfacePv(OBJHANDLE h) {
+    HostScope s;
+    return __real__Z22oapiGetVesselInterfacePv(h);
+}
+double __real__Z16oapiGetEmptyMassPv(OBJHANDLE);
+double __wrap__Z16oapiGetEmptyMassPv(OBJHANDLE h) {
+    HostScope s;
+    return __real__Z16oapiGetEmptyMassPv(h);
+}
+void __real__Z16oapiSetEmptyMassPvd(OBJHANDLE, double);
+void __wrap__Z16oapiSetEmptyMassPvd(OBJHANDLE h, double m) {
+    HostScope s;
+    __real__Z16oapiSetEmptyMassPvd(h, m);
+}
+void __real__Z24oapiWriteScenario_stringPvPcS0_(FILEHANDLE, char *, char *);
+void __wrap__Z24oapiWriteScenario_stringPvPcS0_(FILEHANDLE f, char *item, char *value) {
+    HostScope s;
+    __real__Z24oapiWriteScenario_stringPvPcS0_(f, item, value);
+}
+ATTACHMENTHANDLE __real__ZNK6VESSEL16CreateAttachmentEbRK7VECTOR3S2_S2_PKcb(
+    const VESSEL *, bool, const VECTOR3 &, const VECTOR3 &, const VECTOR3 &, const char *, bool);
+ATTACHMENTHANDLE __wrap__ZNK6VESSEL16CreateAttachmentEbRK7VECTOR3S2_S2_PKcb(
+    const VESSEL *v, bool toParent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
+    const char *id, bool loose) {
+    HostScope s;
+    return __real__ZNK6VESSEL16CreateAttachmentEbRK7VECTOR3S2_S2_PKcb(v, toParent, pos, dir, rot,
+                                                                        id, loose);
+}
+void __real__ZNK6VESSEL19SetAttachmentParamsEPvRK7VECTOR3S3_S3_(const VESSEL *, ATTACHMENTHANDLE,
+                                                                const VECTOR3 &, const VECTOR3 &,
+                                                                const VECTOR3 &);
+void __wrap__ZNK6VESSEL19SetAttachmentParamsEPvRK7VECTOR3S3_S3_(const VESSEL *v,
+                                                                ATTACHMENTHANDLE a,
+                                                                const VECTOR3 &pos,
+                                                                const VECTOR3 &dir,
+                                                                const VECTOR3 &rot) {
+    HostScope s;
+    __real__ZNK6VESSEL19SetAttachmentParamsEPvRK7VECTOR3S3_S3_(v, a, pos, dir, rot);
+}
+}  // extern "C"
+
+namespace {
+
+void *volatile sink;
+
+// The counter itself: an allocation by test code in a window is seen as a
+// module allocation, one inside a host operation as a host allocation.
+TEST(CrewAllocations, CounterSeesAllocations) {
+    crewtest::CrewWorld w;
+    OBJHANDLE rover = w.vessel();
+    CrewManager crew{};
+    crewtest::makeReady(crew, rover);
+    ASSERT_EQ(crew.addMember("Amos Trell", 41, 65, 74, "Capt"), 1);
+    sim::ScenarioWriter writer;
+    char key[] = "SOME_LONG_SCENARIO_KEY";
+    char value[] = "a value long enough that no text object keeps it inline";
+    long module, host;
+    {
+        CountWindow window;
+        sink = std::malloc(24);
+        std::free(sink);
+        sink = ::operator new(48);
+        ::operator delete(sink);
+        oapiWriteScenario_string(writer.handle(), key, value);
+        module = moduleAllocations;
+        host = hostAllocations;
+    }
+    EXPECT_EQ(module, 2);
+    EXPECT_GE(host, 1);
+    EXPECT_EQ(writer.lines().size(), 1u);
+}
+
+TEST(CrewAllocations, NoCrewOperationAllocates) {
+    crewtest::CrewWorld w;
+    OBJHANDLE rover = w.vessel();
+    OBJHANDLE stale = w.staleHandle();
+    OBJHANDLE other = w.vessel("Other");
+    sim::ScenarioWriter writer;
+    const std::string longName(5000, 'n');
+    const std::string longLine = "UMMUCREW Capt-" + std::string(5000, 'A') + "-41-65-74";
+    const std::string goodLine = "ummucrew Eng-Bea_Holm-35-70-60";
+    const std::string badLines[] = {"UMMUCREW Capt-Name-0-65-74", "UMMUCREW Capt--41-65-74",
+                                    "UMMUCREW Capt-Name-41", "STATUS Landed Moon", "UMMU"};
+    char sanitizeMe[] = "O'Neil_Jr-\xC3\xA9";
+    CrewManager crew{}, refused{}, inert{};
+    MATRIX3 a{{1, 2, 3, 4, 5, 6, 7, 8, 9}}, b{{9, 8, 7, 6, 5, 4, 3, 2, 1}}, r;
+    long results = 0;  // keeps the calls from being optimised away
+
+    {
+        CountWindow window;
+        results += AirlockLink::crewAddonPresent();
+        results += CrewManager::crewAddonPresent();
+        results += crew.init(nullptr);
+        results += crew.init(stale);
+        results += crew.init(rover);
+        results += crew.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f);
+        results += crew.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f);
+        results += crew.defineAirlock(2, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f);
+        results += crew.setEvaPosRot(_V(-1.138, 0.371, -0.171), _V(0, 0, 0));
+        results += crew.setMaxSeats(4);
+        results += crew.setMaxSeats(0);
+        results += crew.addMember("Amos Trell", 41, 65, 74, "Capt");
+        results += crew.addMember(longName.c_str(), 500, -5, 900, longName.c_str());
+        results += crew.addMember("Ann-Lee", 30, 70, 80, nullptr);
+        results += crew.getCrewCount();
+        results += crew.getNameBySlot(1)[0];
+        results += crew.getNameBySlot(-1)[0];
+        results += crew.getAgeBySlot(0) + crew.getAgeBySlot(9);
+        results += crew.getRoleBySlot(0)[0];
+        results += crew.setPulseBySlot(0, 200) + crew.setPulseBySlot(7, 1);
+        results += crew.getAgeByName("amos trell") + crew.getAgeByName(longName.c_str());
+        results += crew.getRoleByName("ANN LEE")[0] + crew.getRoleByName("Nobody")[0];
+        results += crew.getRoleByName(nullptr) == nullptr;
+        results += crew.getLastDepartedName()[0] + crew.getLastArrivedName()[0];
+        results += crew.getAirlockState();
+        results += crew.setAirlockState(0) + crew.setAirlockState(0) + crew.setAirlockState(5);
+        results += crew.setAirlockState(1);
+        results += crew.setEvaMeshName("mmu") + crew.setEvaMeshName(longName.c_str());
+        CrewManager::sanitizeName(sanitizeMe);
+        results += crew.removeMember("ann lee") + crew.removeMember("Nobody");
+        results += crew.saveLines(writer.handle());
+        results += crew.loadLine(goodLine.c_str());  // the first line: resets, then taken
+        for (const std::string &line : badLines) results += crew.loadLine(line.c_str());
+        results += crew.loadLine(longLine.c_str());
+        results += crew.loadLine(nullptr);
+        results += crew.saveLines(writer.handle());
+
+        AirlockLink &link = airlockLinkTable[crew.linkIndex];
+        results += link.setFreeSeats(3) + link.setAuxValue(0) + link.getAirlockState();
+        results += link.setAirlockState(0) + link.setAirlockState(1) + link.setAirlockState(9);
+        link.setEjectMode(1);
+        link.setEjectFlag(1);
+        link.setEjectMode(0);
+        link.setEjectFlag(0);
+        matrixProduct(r, a, b);
+        matrixProduct(r, r, a);
+
+        // Every entry handed out: the next rover is refused.
+        const int32_t counter = linkCounter;
+        linkCounter = kAirlockLinkCount;
+        results += inert.init(other) + inert.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f);
+        linkCounter = counter;
+    }
+    // Without the crew add-on.
+    std::remove((w.dir.path() + "/Modules/UMmu.dll").c_str());
+    {
+        CountWindow window;
+        results += AirlockLink::crewAddonPresent();
+        results += refused.init(other);
+        results += refused.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f);
+    }
+
+    EXPECT_EQ(moduleAllocations, 0);
+    // The operations did run and do their work.
+    EXPECT_EQ(crew.getCrewCount(), 1);
+    EXPECT_STREQ(crew.getNameBySlot(0), "Bea Holm");
+    EXPECT_EQ(writer.lines().size(), 3u);
+    EXPECT_EQ(refused.stateFlags, 0);
+    EXPECT_EQ(inert.stateFlags, 0);
+    EXPECT_STREQ(sanitizeMe, "O Neil Jr   ");
+    EXPECT_NE(results, 0);
+    EXPECT_EQ(r.m11, 30.0 * 1 + 24 * 4 + 18 * 7);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Vessel life cycle on the stand-in host: creation and deletion inside
+// callbacks, the order of callbacks, focus, keys and the debug line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "host_fixture.h"
+
+using hosttest::landedAt;
+using hosttest::ProbeWorld;
+
+namespace {
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// Index of the first journal line starting with prefix, or -1.
+int indexOf(const std::vector<std::string> &journal, const std::string &prefix) {
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(Lifecycle, CreationRunsInitSetUpLoadAndPostCreationInOrder) {
+    ProbeWorld p;
+    ASSERT_NE(p.probe, nullptr);
+    OBJHANDLE a = p.world.createVesselFromLines("A", "Probe", {"POS 1 0 0", "CUSTOM 1"});
+    ASSERT_NE(a, nullptr);
+    std::vector<std::string> expected = {"ovcInit A", "clbkSetClassCaps A", "clbkLoadStateEx A",
+                                         "clbkPostCreation A", "clbkFocusChanged A 1 new=A old=null"};
+    EXPECT_EQ(lines(p.journal()), expected);
+    EXPECT_EQ(p.world.find(a)->position.x, 1.0);
+    EXPECT_EQ(p.world.find(a)->unparsedLines, std::vector<std::string>{"CUSTOM 1"});
+
+    // Without scenario lines there is no load callback; the focus stays.
+    p.clearJournal();
+    p.make("B");
+    EXPECT_EQ(lines(p.journal()), (std::vector<std::string>{"ovcInit B", "clbkSetClassCaps B", "clbkPostCreation B"}));
+    EXPECT_EQ(p.world.focus(), a);
+}
+
+TEST(Lifecycle, VesselCreatedInsideACallbackExistsWhenTheCallReturns) {
+    ProbeWorld p;
+    OBJHANDLE spawner = p.make("spawner");
+    p.clearJournal();
+    p.world.step();
+    std::vector<std::string> j = lines(p.journal());
+    int post = indexOf(j, "clbkPostStep spawner");
+    int init = indexOf(j, "ovcInit spawner-child");
+    int caps = indexOf(j, "clbkSetClassCaps spawner-child");
+    int created = indexOf(j, "clbkPostCreation spawner-child");
+    int seen = indexOf(j, "created spawner-child");
+    ASSERT_GE(post, 0);
+    EXPECT_TRUE(post < init && init < caps && caps < created && created < seen) << p.journal();
+    EXPECT_EQ(j[static_cast<size_t>(seen)], "created spawner-child inList=1 count+1 iface=1 sameHandle=1");
+    EXPECT_EQ(indexOf(j, "clbkPostStep spawner-child"), -1) << "a new vessel joins at the next step";
+
+    Vessel *child = p.world.findByName("spawner-child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->position.x, p.world.find(spawner)->position.x + 10);
+    p.clearJournal();
+    p.world.step();
+    EXPECT_GE(indexOf(lines(p.journal()), "clbkPostStep spawner-child"), 0);
+}
+
+TEST(Lifecycle, DeletionInsideACallbackWaitsForTheEndOfTheStep) {
+    ProbeWorld p;
+    OBJHANDLE keeper = p.make("keeper");
+    OBJHANDLE self = p.make("suicide");
+    p.clearJournal();
+    p.world.step();
+    std::vector<std::string> j = lines(p.journal());
+    int deleted = indexOf(j, "deleted self");
+    int exit = indexOf(j, "ovcExit suicide");
+    ASSERT_GE(deleted, 0);
+    EXPECT_EQ(j[static_cast<size_t>(deleted)], "deleted self 1 inList=1 name=suicide") << "still there while marked";
+    EXPECT_GT(exit, deleted);
+    EXPECT_EQ(exit, static_cast<int>(j.size()) - 1) << "removed after every callback of the step";
+    EXPECT_EQ(p.world.find(self), nullptr);
+    EXPECT_NE(p.world.find(keeper), nullptr);
+    EXPECT_EQ(p.world.vessels(), std::vector<OBJHANDLE>{keeper});
+}
+
+TEST(Lifecycle, AVesselMarkedEarlyInAStepGetsNoFurtherCallbacks) {
+    ProbeWorld p;
+    p.make("killer");
+    p.make("victim");
+    p.clearJournal();
+    p.world.step();
+    std::vector<std::string> j = lines(p.journal());
+    EXPECT_GE(indexOf(j, "delete victim 1"), 0);
+    EXPECT_EQ(indexOf(j, "clbkPreStep victim"), -1);
+    EXPECT_EQ(indexOf(j, "clbkPostStep victim"), -1);
+    EXPECT_GE(indexOf(j, "ovcExit victim"), 0);
+    EXPECT_EQ(p.world.findByName("victim"), nullptr);
+}
+
+TEST(Lifecycle, StepCallbacksSeeTheStepLength) {
+    sim::Settings s;
+    s.step = 0.25;
+    ProbeWorld p(s);
+    p.make("A");
+    p.clearJournal();
+    p.world.step();
+    EXPECT_GE(indexOf(lines(p.journal()), "clbkPostStep A simdt=0.250000 step=0.250000"), 0) << p.journal();
+    EXPECT_EQ(p.world.postStepCalls(), 1);
+    EXPECT_EQ(p.world.preStepCalls(), 1);
+}
+
+TEST(Focus, ChangingItCallsBothVesselsWithBothHandles) {
+    ProbeWorld p;
+    OBJHANDLE a = p.make("A");
+    OBJHANDLE b = p.make("B");
+    ASSERT_EQ(p.world.focus(), a);
+    p.clearJournal();
+    EXPECT_EQ(oapiSetFocusObject(b), a);
+    EXPECT_EQ(oapiGetFocusObject(), b);
+    EXPECT_EQ(lines(p.journal()),
+              (std::vector<std::string>{"clbkFocusChanged A 0 new=B old=A", "clbkFocusChanged B 1 new=B old=A"}));
+
+    p.clearJournal();
+    EXPECT_EQ(p.world.setFocus(b), nullptr) << "no change";
+    EXPECT_EQ(p.journal(), "");
+
+    // Removing the focus vessel hands the focus to another: there is always one.
+    p.world.deleteVessel(b);
+    p.world.step();
+    EXPECT_EQ(p.world.focus(), a);
+    std::vector<std::string> j = lines(p.journal());
+    EXPECT_LT(indexOf(j, "clbkFocusChanged A 1 new=A old=B"), indexOf(j, "ovcExit B"));
+    p.world.deleteVessel(a);
+    p.world.step();
+    EXPECT_EQ(p.world.focus(), nullptr);
+    EXPECT_EQ(oapiGetFocusObject(), nullptr);
+}
+
+TEST(Focus, KeysAndVisualsGoToTheirVessel) {
+    ProbeWorld p;
+    p.make("A");
+    p.clearJournal();
+    EXPECT_EQ(p.world.pressKey(OAPI_KEY_E), 1);
+    EXPECT_EQ(p.world.pressKey(OAPI_KEY_G, false), 1);
+    p.world.createVisual(p.world.findByName("A")->handle);
+    EXPECT_EQ(lines(p.journal()), (std::vector<std::string>{"clbkConsumeBufferedKey A 18 1 state=128",
+                                                            "clbkConsumeBufferedKey A 34 0 state=0",
+                                                            "clbkVisualCreated A vis=1 ref=1"}));
+    // A plain vessel takes no key.
+    sim::World plain;
+    plain.createVessel("P", "Plain", landedAt(0, 0, 0));
+    EXPECT_EQ(plain.pressKey(OAPI_KEY_E), 0);
+}
+
+TEST(DebugLine, HoldsTwoHundredFiftySixBytesAndDetectsWritesPastIt) {
+    ProbeWorld p;
+    p.make("writer");
+    p.world.step();
+    EXPECT_EQ(p.world.debugText(), std::string(255, 'w'));
+    EXPECT_TRUE(p.world.debugStringIntact());
+    EXPECT_EQ(oapiDebugString(), p.world.debugString());
+
+    p.make("overrun");
+    p.world.step();
+    EXPECT_FALSE(p.world.debugStringIntact());
+    bool reported = false;
+    for (const auto &e : p.world.log()) reported |= e.text == "debug line written past its end";
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(p.world.debugText().size(), 256u) << "read no further than the buffer";
+}
+
+TEST(DebugLine, ChangesAreLoggedWithTheirSimulationTime) {
+    sim::World world;
+    world.createVessel("A", "Plain", landedAt(0, 0, 0));
+    world.run(2);
+    std::strcpy(oapiDebugString(), "hello");
+    world.run(3);
+    oapiDebugString()[0] = '\0';
+    world.step();
+    std::vector<sim::LogEntry> changes;
+    for (const auto &e : world.log())
+        if (e.text.rfind("debug: ", 0) == 0) changes.push_back(e);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].text, "debug: hello");
+    EXPECT_NEAR(changes[0].simt, 0.06, 1e-12);
+    EXPECT_EQ(changes[1].text, "debug: ");
+    EXPECT_NEAR(changes[1].simt, 0.12, 1e-12);
+}
+
+}  // namespace

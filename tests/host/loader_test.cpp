@@ -1,0 +1,152 @@
+// The stand-in host's module loader and its command-line program.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "host_fixture.h"
+
+using hosttest::installClass;
+using hosttest::landedAt;
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST(Loader, FailuresComeBackWithTheFileAndTheLoadersMessage) {
+    testsupport::ScratchDir dir;
+    dir.write("Modules/notelf.so", std::string(256, '#'));  // long enough to be looked at
+    dir.write("Config/Vessels/Broken.cfg", "ClassName = Broken\nModule = notelf\n");
+    dir.write("Config/Vessels/Gone.cfg", "Module = nowhere\n");
+    dir.write("Config/Vessels/NoModuleLine.cfg", "ClassName = NoModuleLine\n");
+    installClass(dir, "NoExit", hosttest::probeNoExitModule());
+    sim::World world;
+
+    struct Case {
+        const char *className;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"Gone", {"Modules/nowhere.so", "cannot open shared object file"}},
+        {"Broken", {"Modules/notelf.so", "invalid ELF header"}},
+        {"NoExit", {"probe_no_exit.so", "no entry point ovcExit", "undefined symbol: ovcExit"}},
+        {"Unknown", {"unknown vessel class Unknown", "Config/Vessels/Unknown.cfg"}},
+        {"NoModuleLine", {"NoModuleLine.cfg", "Module = NAME"}},
+    };
+    for (const Case &c : cases) {
+        sim::LoadResult r = world.moduleForClass(c.className);
+        EXPECT_EQ(r.module, nullptr) << c.className;
+        for (const std::string &m : c.mentions) EXPECT_TRUE(contains(r.error, m)) << c.className << ": " << r.error;
+    }
+    // Creating a vessel of a class whose module fails is refused with the same text.
+    std::string error;
+    EXPECT_EQ(world.createVessel("X", "NoExit", landedAt(0, 0, 0), &error), nullptr);
+    EXPECT_TRUE(contains(error, "no entry point ovcExit")) << error;
+    EXPECT_TRUE(world.vessels().empty());
+    EXPECT_EQ(oapiCreateVessel("Y", "Broken", landedAt(0, 0, 0)), nullptr);
+    EXPECT_TRUE(contains(world.log().back().text, "cannot create Y")) << world.log().back().text;
+    EXPECT_TRUE(contains(world.loadModule("Modules/none.so").error, "Modules/none.so"));
+}
+
+TEST(Loader, GlueRunsAtLoadAndEntryPointsAreFoundByName) {
+    hosttest::ProbeWorld p;
+    ASSERT_NE(p.probe, nullptr);
+    void *again = dlopen(p.probe->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(again, nullptr);
+    dlclose(again);
+    EXPECT_EQ(again, p.probe->handle);
+    EXPECT_EQ(p.probe->ovcInit, dlsym(p.probe->handle, "ovcInit"));
+    EXPECT_EQ(p.probe->getModuleVersion(), 1);
+    EXPECT_EQ(p.world.moduleForClass("probe").module, p.probe) << "class names in any letter case, loaded once";
+    EXPECT_EQ(p.world.loadModule(p.probe->path).module, p.probe);
+}
+
+TEST(Loader, UnloadsOnlyModulesNoVesselUses) {
+    hosttest::ProbeWorld p;
+    std::string path = p.probe->path;
+    OBJHANDLE a = p.make("A");
+    EXPECT_FALSE(p.world.unloadModule(p.probe));
+    p.world.deleteVessel(a);
+    p.world.step();
+    EXPECT_TRUE(p.world.unloadModule(p.probe));
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "gone from the process";
+    // Loaded again on demand.
+    EXPECT_NE(p.make("B"), nullptr);
+}
+
+TEST(Loader, PluginsLoadWithoutEntryPoints) {
+    testsupport::ScratchDir dir;
+    sim::World world;
+    sim::LoadResult r = world.loadPlugin(hosttest::probeNoExitModule());
+    ASSERT_NE(r.module, nullptr) << r.error;
+    EXPECT_TRUE(r.module->plugin);
+    EXPECT_EQ(r.module->ovcInit, nullptr);
+    EXPECT_TRUE(contains(world.loadPlugin("Modules/Plugin/none.so").error, "Modules/Plugin/none.so"));
+}
+
+// ---------------------------------------------------------------- command line
+
+struct HostRun {
+    int status;
+    std::string output;
+};
+
+HostRun runHost(const std::string &args) {
+    std::string command = std::string(SIMHOST_PROGRAM) + " " + args + " 2>&1";
+    HostRun run{-1, {}};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(CommandLine, RunsAScenarioAndLogsWhatHappened) {
+    testsupport::ScratchDir dir;
+    installClass(dir, "Probe", hosttest::probeModule());
+    dir.write("run.scn",
+              "BEGIN_SHIPS\nspawner:Probe\n  POS 0 0 0\nEND\nsuicide:Probe\nEND\nEND_SHIPS\n");
+    HostRun run = runHost("--root=. --scenariox=run.scn --maxframes=3 --step=0.5 --save=out.scn");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char *line : {"     0.000  created spawner (Probe)", "     0.000  focus: spawner",
+                             "     0.500  created spawner-child (Probe)", "     0.500  deleted suicide",
+                             "simhost: 3 steps, simulation time 1.500 s"})
+        EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+    EXPECT_TRUE(contains(dir.read("out.scn"), "spawner-child:Probe"));
+}
+
+TEST(CommandLine, LoadFailuresAndBadOptionsExitNonZero) {
+    testsupport::ScratchDir dir;
+    installClass(dir, "NoExit", hosttest::probeNoExitModule());
+    dir.write("Config/Vessels/Gone.cfg", "Module = nowhere\n");
+    dir.write("noexit.scn", "BEGIN_SHIPS\nA:NoExit\nEND\nEND_SHIPS\n");
+    dir.write("gone.scn", "BEGIN_SHIPS\nA:Gone\nEND\nEND_SHIPS\n");
+    dir.write("unknown.scn", "BEGIN_SHIPS\nA:Plain\nEND\nEND_SHIPS\n");
+    struct Case {
+        std::string args;
+        int status;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        {"--root=. --scenariox=noexit.scn", 1, {"probe_no_exit.so", "undefined symbol: ovcExit"}},
+        {"--root=. --scenariox=gone.scn", 1, {"Modules/nowhere.so", "cannot open shared object file"}},
+        {"--root=. --scenariox=unknown.scn", 1, {"Config/Vessels/Plain.cfg"}},
+        {"--root=. --scenariox=none.scn", 1, {"none.scn"}},
+        {"--root=. --scenariox=gone.scn --plugin=Modules/none.so", 1, {"Modules/none.so"}},
+        {"--maxframes=3", 2, {"no scenario"}},
+        {"--scenariox=x.scn --maxframes=-1", 2, {"--maxframes"}},
+        {"--scenariox=x.scn --bogus=1", 2, {"unknown option --bogus"}},
+    };
+    for (const Case &c : cases) {
+        HostRun run = runHost(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+        for (const std::string &m : c.mentions) EXPECT_TRUE(contains(run.output, m)) << c.args << "\n" << run.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The platform layer's host-style paths and its look-ups of loaded modules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "host/platform.h"
+#include "sim/world.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(HostPaths, BackslashesAndLetterCaseResolve) {
+    testsupport::ScratchDir dir;
+    dir.write("Modules/UMmu.dll", "present\n");
+    dir.write("Config/UMmutmp.cfg", "record");
+    struct Case {
+        const char *hostPath;
+        const char *resolved;  // relative to the scratch folder
+    };
+    const Case cases[] = {
+        {"modules\\UMmu.dll", "Modules/UMmu.dll"},
+        {"MODULES\\umMU.DLL", "Modules/UMmu.dll"},
+        {"Modules/UMmu.dll", "Modules/UMmu.dll"},
+        {"config\\UMmutmp.cfg", "Config/UMmutmp.cfg"},
+        {".\\config\\\\UMmutmp.cfg", "./Config/UMmutmp.cfg"},
+        {"config\\UMmutmpT.cfg", "Config/UMmutmpT.cfg"},  // missing last part: kept as written
+    };
+    for (const Case &c : cases) {
+        char out[platform::kMaxPathBytes];
+        ASSERT_TRUE(platform::resolveHostPath(c.hostPath, out, sizeof out)) << c.hostPath;
+        EXPECT_STREQ(out, c.resolved) << c.hostPath;
+    }
+    EXPECT_TRUE(platform::hostFileReadable("modules\\ummu.dll"));
+    char buf[16] = {0};
+    EXPECT_EQ(platform::readHostFile("CONFIG\\ummutmp.cfg", buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "record");
+}
+
+TEST(HostPaths, MissingFilesAreReportedMissing) {
+    testsupport::ScratchDir dir;
+    dir.write("Config/keep.txt", "x");
+    char out[platform::kMaxPathBytes];
+    EXPECT_FALSE(platform::hostFileReadable("modules\\UMmu.dll"));
+    EXPECT_FALSE(platform::resolveHostPath("nowhere\\UMmu.dll", out, sizeof out)) << "a missing folder on the way";
+    EXPECT_EQ(platform::readHostFile("config\\UMmutmpT.cfg", out, sizeof out), -1);
+    EXPECT_FALSE(platform::removeHostFile("config\\UMmutmpT.cfg"));
+    EXPECT_EQ(platform::openHostFile("config\\UMmutmpT.cfg", "rb"), nullptr);
+
+    // Written through the host-style name, then found, read and removed by it.
+    const char record[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(platform::writeHostFile("config\\UMmutmpT.cfg", record, sizeof record));
+    EXPECT_TRUE(dir.exists("Config/UMmutmpT.cfg"));
+    EXPECT_TRUE(platform::hostFileReadable("CONFIG\\ummutmpt.CFG"));
+    EXPECT_TRUE(platform::removeHostFile("config\\UMmutmpT.cfg"));
+    EXPECT_FALSE(dir.exists("Config/UMmutmpT.cfg"));
+
+    // A result that does not fit is refused, not cut.
+    char tiny[8];
+    EXPECT_FALSE(platform::resolveHostPath("config\\keep.txt", tiny, sizeof tiny));
+}
+
+TEST(LoadedModules, FoundByFileNameInAnyCaseAndDllName) {
+    testsupport::ScratchDir dir;
+    std::filesystem::create_directories("Modules/Plugin");
+    std::filesystem::copy_file(std::string(PROBE_DIR) + "/probe_vessel.so", "Modules/Plugin/OrbiterSound.so");
+    sim::World world;
+    ASSERT_EQ(platform::findLoadedModule("OrbiterSound.dll"), nullptr) << "not loaded yet";
+    sim::LoadResult r = world.loadPlugin("Modules/Plugin/OrbiterSound.so");
+    ASSERT_NE(r.module, nullptr) << r.error;
+    for (const char *name : {"OrbiterSound.dll", "orbitersound.DLL", "OrbiterSound.so"})
+        EXPECT_EQ(platform::findLoadedModule(name), r.module->handle) << name;
+    EXPECT_EQ(platform::findLoadedModule("OrbiterSound"), nullptr);
+    platform::ModuleHandle m = platform::findLoadedModule("OrbiterSound.dll");
+    EXPECT_NE(platform::findRoutine(m, "GetModuleVersion"), nullptr);
+    EXPECT_EQ(platform::findRoutine(m, "oapiRand"), nullptr) << "exported by the host, not by the module";
+    EXPECT_EQ(platform::findRoutine(m, "NoSuchRoutine"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The module boundary, checked on the built libraries: each deliverable
+// exports exactly its three entry points, and everything it takes from
+// outside is the host interface, the language runtime or the platform.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct Symbol {
+    char kind;         // nm's letter: T, U, w, ...
+    std::string name;  // demangled, with its version if any
+};
+
+std::vector<Symbol> dynamicSymbols(const std::string &file, const char *which) {
+    std::string command = std::string(NM_PROGRAM) + " -D -C " + which + " '" + file + "' 2>&1";
+    std::vector<Symbol> out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buf[4096];
+    std::string text;
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << text;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        // 16 columns of address (blank when undefined), a space, the kind, a space, the name.
+        if (line.size() < 20 || line[16] != ' ' || line[18] != ' ') continue;
+        out.push_back({line[17], line.substr(19)});
+    }
+    return out;
+}
+
+bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool isHostInterface(const std::string &s) {
+    for (const char *p : {"VESSEL::", "VESSEL2::", "oapi", "InitLib(", "Date2Int("})
+        if (startsWith(s, p)) return true;
+    return s == "typeinfo for VESSEL2" || s == "vtable for VESSEL2";
+}
+
+bool isLanguageRuntime(const std::string &s) {
+    for (const char *v : {"@GLIBCXX_", "@CXXABI_", "@GCC_"})
+        if (s.find(v) != std::string::npos) return true;
+    for (const char *p : {"std::", "operator new", "operator delete", "__cxa_", "__gxx_personality", "_Unwind_",
+                          "vtable for __cxxabiv1::", "typeinfo for std::", "_ITM_", "__gmon_start__",
+                          // the sanitizer runtime, in sanitizer builds
+                          "__asan", "__ubsan", "__lsan", "__sanitizer"})
+        if (startsWith(s, p)) return true;
+    return false;
+}
+
+// A C function of the system's libraries: versioned by the C library, or (in
+// sanitizer builds, whose runtime intercepts them) a plain C name that the
+// process resolves outside the stand-in host.
+bool isPlatform(const std::string &s) {
+    if (s.find("@GLIBC_") != std::string::npos) return true;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    void *sym = dlsym(RTLD_DEFAULT, s.c_str());
+    Dl_info info;
+    if (sym == nullptr || dladdr(sym, &info) == 0 || info.dli_fname == nullptr) return false;
+    return std::string(info.dli_fname).find("simhost") == std::string::npos;
+}
+
+std::string modulePath(const char *name) { return testsupport::runtimeDir() + "/Modules/" + name + ".so"; }
+
+class Boundary : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Boundary, ExportsExactlyTheThreeEntryPoints) {
+    std::set<std::string> exported;
+    for (const Symbol &s : dynamicSymbols(modulePath(GetParam()), "--defined-only")) exported.insert(s.name);
+    EXPECT_EQ(exported, (std::set<std::string>{"GetModuleVersion", "ovcExit", "ovcInit"}));
+}
+
+TEST_P(Boundary, TakesOnlyHostInterfaceRuntimeAndPlatformSymbols) {
+    std::vector<Symbol> undefined = dynamicSymbols(modulePath(GetParam()), "--undefined-only");
+    ASSERT_FALSE(undefined.empty());
+    int hostCalls = 0;
+    for (const Symbol &s : undefined) {
+        bool host = isHostInterface(s.name);
+        hostCalls += host;
+        EXPECT_TRUE(host || isLanguageRuntime(s.name) || isPlatform(s.name)) << "reaches outside the boundary: " << s.name;
+        EXPECT_FALSE(startsWith(s.name, "sim::") || startsWith(s.name, "Vessel::")) << s.name;
+    }
+    EXPECT_GT(hostCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, Boundary, ::testing::Values("DUSTRIDER1", "RIDERUMMU"));
+
+// The check has teeth: the stand-in host does export its own API, which a
+// module could have reached, and the classifier rejects it.
+TEST(BoundaryCheck, TheStandInHostsOwnApiIsNotHostInterface) {
+    bool exportsWorld = false;
+    for (const Symbol &s : dynamicSymbols(SIMHOST_LIBRARY, "--defined-only")) {
+        if (startsWith(s.name, "sim::World::")) {
+            exportsWorld = true;
+            EXPECT_FALSE(isHostInterface(s.name) || isLanguageRuntime(s.name) || isPlatform(s.name)) << s.name;
+        }
+    }
+    EXPECT_TRUE(exportsWorld);
+    // A host function under its linker name resolves into the stand-in host, not the platform.
+    ASSERT_NE(dlsym(RTLD_DEFAULT, "_Z8oapiRandv"), nullptr);
+    EXPECT_FALSE(isPlatform("_Z8oapiRandv"));
+    EXPECT_TRUE(isPlatform("strlen"));
+}
+
+}  // namespace

@@ -1,7 +1,22 @@
 // simhost: runs a scenario headless on the stand-in host.
 //
 //   simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...
-//           [--seed=N] [--step=S] [--save=FILE]
+//           [--seed=N] [--step=S] [--script=FILE] [--save=FILE]
+//
+// A script is a timed list of commands, one a line ('#' starts a comment):
+//
+//   T key KEY [up]                  key press (or release) to the focus vessel;
+//                                   KEY: ESCAPE 1 2 E S D G C N, or a scan code 0xNN
+//   T thrust VESSEL GROUP LEVEL     GROUP: main retro hover yawleft yawright; LEVEL 0..1
+//   T rudder VESSEL LEVEL           -1..1
+//   T focus VESSEL
+//   T dock VESSEL PORT VESSEL PORT
+//   T undock VESSEL PORT
+//   T delete VESSEL
+//   T save FILE                     the scenario as it stands
+//
+// T is a simulation time in seconds; a command runs before the first step
+// that starts at or after T, in file order.
 //
 // Loads the plug-ins, then the modules the scenario's classes need, creates
 // the vessels, runs N steps and prints a log line for every vessel created or
@@ -11,10 +26,13 @@
 // 2 for a bad command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,8 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Everything the command line can ask for. A scripted-input file will join
-// these as the host learns to feed timed commands.
+// Everything the command line can ask for.
 struct Options {
     std::string scenario;               // --scenariox
     long maxFrames = 0;                 // --maxframes
@@ -33,12 +50,13 @@ struct Options {
     std::vector<std::string> plugins;   // --plugin, in order
     uint64_t seed = 1;                  // --seed
     double step = 0.02;                 // --step, s
+    std::string script;                 // --script: timed input
     std::string saveTo;                 // --save: the scenario as it stands after the run
 };
 
 const char kUsage[] =
     "usage: simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...\n"
-    "               [--seed=N] [--step=SECONDS] [--save=FILE]\n";
+    "               [--seed=N] [--step=SECONDS] [--script=FILE] [--save=FILE]\n";
 
 std::string programFolder(const char *argv0) {
     std::error_code ec;
@@ -88,6 +106,8 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         } else if (key == "--step") {
             if (!parseNumber(value, number) || !(number > 0)) return error = "--step needs a positive number", false;
             o.step = number;
+        } else if (key == "--script") {
+            o.script = value;
         } else if (key == "--save") {
             o.saveTo = value;
         } else {
@@ -99,6 +119,164 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         error = "no scenario given (--scenariox=FILE)";
         return false;
     }
+    return true;
+}
+
+// ---------------------------------------------------------------- scripts
+
+struct Command {
+    double time = 0;
+    int line = 0;
+    std::vector<std::string> words;  // the command and its arguments
+};
+
+std::vector<std::string> splitWords(const std::string &text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool keyCode(const std::string &name, DWORD &code) {
+    static const std::map<std::string, DWORD> kKeys = {
+        {"ESCAPE", OAPI_KEY_ESCAPE}, {"1", OAPI_KEY_1}, {"2", OAPI_KEY_2}, {"E", OAPI_KEY_E}, {"S", OAPI_KEY_S},
+        {"D", OAPI_KEY_D},           {"G", OAPI_KEY_G}, {"C", OAPI_KEY_C}, {"N", OAPI_KEY_N}};
+    auto it = kKeys.find(name);
+    if (it != kKeys.end()) {
+        code = it->second;
+        return true;
+    }
+    unsigned long long value = 0;
+    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        char *end = nullptr;
+        value = std::strtoull(name.c_str() + 2, &end, 16);
+        if (end != nullptr && *end == '\0' && value <= 0xFF) {
+            code = static_cast<DWORD>(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool groupType(const std::string &name, THGROUP_TYPE &type) {
+    static const std::map<std::string, THGROUP_TYPE> kGroups = {{"main", THGROUP_MAIN},
+                                                                {"retro", THGROUP_RETRO},
+                                                                {"hover", THGROUP_HOVER},
+                                                                {"yawleft", THGROUP_ATT_YAWLEFT},
+                                                                {"yawright", THGROUP_ATT_YAWRIGHT}};
+    auto it = kGroups.find(name);
+    if (it == kGroups.end()) return false;
+    type = it->second;
+    return true;
+}
+
+// Checks the form of every line before the run starts.
+bool readScript(const std::string &path, std::vector<Command> &commands, std::string &error) {
+    std::ifstream in(path);
+    if (!in) return error = "cannot read script " + path, false;
+    static const std::map<std::string, size_t> kArity = {{"key", 1},   {"thrust", 3}, {"rudder", 2},
+                                                         {"focus", 1}, {"dock", 4},   {"undock", 2},
+                                                         {"delete", 1}, {"save", 1}};
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::string where = path + ":" + std::to_string(number) + ": ";
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::vector<std::string> w = splitWords(line);
+        if (w.empty()) continue;
+        Command c;
+        c.line = number;
+        if (!parseNumber(w[0], c.time) || c.time < 0) return error = where + "expected a time, found " + w[0], false;
+        c.words.assign(w.begin() + 1, w.end());
+        auto arity = c.words.empty() ? kArity.end() : kArity.find(c.words[0]);
+        if (arity == kArity.end()) return error = where + "unknown command", false;
+        size_t args = c.words.size() - 1;
+        bool keyUp = c.words[0] == "key" && args == 2 && c.words[2] == "up";
+        if (args != arity->second && !keyUp) return error = where + c.words[0] + " takes " + std::to_string(arity->second) + " arguments", false;
+        DWORD code;
+        THGROUP_TYPE type;
+        double number2;
+        unsigned long long port;
+        if (c.words[0] == "key" && !keyCode(c.words[1], code)) return error = where + "unknown key " + c.words[1], false;
+        if (c.words[0] == "thrust" && (!groupType(c.words[2], type) || !parseNumber(c.words[3], number2)))
+            return error = where + "expected: thrust VESSEL GROUP LEVEL", false;
+        if (c.words[0] == "rudder" && !parseNumber(c.words[2], number2)) return error = where + "expected: rudder VESSEL LEVEL", false;
+        if ((c.words[0] == "dock" && (!parseCount(c.words[2], port) || !parseCount(c.words[4], port))) ||
+            (c.words[0] == "undock" && !parseCount(c.words[2], port)))
+            return error = where + "ports are whole numbers", false;
+        commands.push_back(c);
+    }
+    std::stable_sort(commands.begin(), commands.end(), [](const Command &a, const Command &b) { return a.time < b.time; });
+    return true;
+}
+
+// Runs one command; false with a message when it names what is not there.
+bool runCommand(sim::World &world, const Command &c, std::string &error) {
+    const std::vector<std::string> &w = c.words;
+    auto vessel = [&](const std::string &name) -> OBJHANDLE {
+        Vessel *v = world.findByName(name);
+        if (v == nullptr) error = "script line " + std::to_string(c.line) + ": no vessel " + name;
+        return v != nullptr ? v->handle : nullptr;
+    };
+    double level = 0;
+    DWORD code = 0;
+    THGROUP_TYPE type = THGROUP_MAIN;
+    if (w[0] == "key") {
+        keyCode(w[1], code);
+        bool down = w.size() < 3;
+        int taken = world.pressKey(code, down);
+        world.note("key " + w[1] + (down ? "" : " up") + (taken ? " taken" : " not taken"));
+        return true;
+    }
+    if (w[0] == "thrust") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        groupType(w[2], type);
+        parseNumber(w[3], level);
+        if (!world.setThrusterGroupLevel(h, type, level)) world.note(w[1] + " has no " + w[2] + " group");
+        return true;
+    }
+    if (w[0] == "rudder") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        parseNumber(w[2], level);
+        world.find(h)->rudderLevel = level < -1 ? -1 : (level > 1 ? 1 : level);
+        return true;
+    }
+    if (w[0] == "focus") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        world.setFocus(h);
+        return true;
+    }
+    if (w[0] == "dock" || w[0] == "undock") {
+        OBJHANDLE a = vessel(w[1]);
+        OBJHANDLE b = w[0] == "dock" ? vessel(w[3]) : a;
+        if (a == nullptr || b == nullptr) return false;
+        unsigned long long pa = 0, pb = 0;
+        parseCount(w[2], pa);
+        bool ok;
+        if (w[0] == "dock") {
+            parseCount(w[4], pb);
+            ok = world.dock(a, static_cast<UINT>(pa), b, static_cast<UINT>(pb));
+        } else {
+            ok = world.undock(a, static_cast<UINT>(pa));
+        }
+        if (!ok) world.note(w[0] + " refused: " + w[1] + " port " + w[2]);
+        return true;
+    }
+    if (w[0] == "delete") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        world.deleteVessel(h);
+        return true;
+    }
+    // save
+    std::ofstream out(w[1], std::ios::binary);
+    out << world.saveScenarioText();
+    if (!out) return error = "cannot write " + w[1], false;
+    world.note("saved " + w[1]);
     return true;
 }
 
@@ -151,8 +329,23 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "simhost: %s: %s\n", scenario.c_str(), error.c_str());
         return 1;
     }
+    std::vector<Command> commands;
+    if (!o.script.empty() && !readScript(o.script, commands, error)) {
+        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        return 2;
+    }
     printer.flush();
+    size_t next = 0;
     for (long frame = 0; frame < o.maxFrames; ++frame) {
+        // A small allowance so that "0.1" runs at the step starting at 0.1 s.
+        for (; next < commands.size() && commands[next].time <= world.simTime() + 1e-9; ++next) {
+            if (!runCommand(world, commands[next], error)) {
+                printer.flush();
+                std::fprintf(stderr, "simhost: %s\n", error.c_str());
+                return 1;
+            }
+            printer.flush();
+        }
         world.step();
         printer.flush();
     }

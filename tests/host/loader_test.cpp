@@ -120,6 +120,44 @@ TEST(CommandLine, RunsAScenarioAndLogsWhatHappened) {
     EXPECT_TRUE(contains(dir.read("out.scn"), "spawner-child:Probe"));
 }
 
+TEST(CommandLine, ScriptedInputRunsAtItsTimes) {
+    testsupport::ScratchDir dir;
+    installClass(dir, "Probe", hosttest::probeModule());
+    dir.write("run.scn", "BEGIN_SHIPS\nA:Probe\nEND\nB:Probe\nEND\nEND_SHIPS\n");
+    dir.write("run.txt",
+              "# time command arguments\n"
+              "0.2 save mid.scn\n"
+              "0.1 focus B\n"
+              "0.1 key E     # to B, which has the focus by then\n"
+              "0.3 delete A\n");
+    HostRun run = runHost("--root=. --scenariox=run.scn --script=run.txt --maxframes=5 --step=0.1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char *line : {"     0.100  focus: B", "     0.100  key E taken", "     0.200  saved mid.scn",
+                             "     0.300  deleting A", "     0.400  deleted A"})
+        EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+    EXPECT_TRUE(contains(dir.read("mid.scn"), "Ship B"));
+
+    struct Case {
+        std::string script;
+        int status;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"x key E\n", 2, "run.txt:1: expected a time"},
+        {"0 fly A\n", 2, "run.txt:1: unknown command"},
+        {"0 key Q\n", 2, "unknown key Q"},
+        {"0 thrust A sideways 1\n", 2, "thrust VESSEL GROUP LEVEL"},
+        {"\n0 dock A 0 B\n", 2, "run.txt:2: dock takes 4 arguments"},
+        {"0 focus Nobody\n", 1, "no vessel Nobody"},
+    };
+    for (const Case &c : cases) {
+        dir.write("run.txt", c.script);
+        HostRun bad = runHost("--root=. --scenariox=run.scn --script=run.txt --maxframes=2");
+        EXPECT_EQ(bad.status, c.status) << c.script << bad.output;
+        EXPECT_TRUE(contains(bad.output, c.mentions)) << c.script << bad.output;
+    }
+}
+
 TEST(CommandLine, LoadFailuresAndBadOptionsExitNonZero) {
     testsupport::ScratchDir dir;
     installClass(dir, "NoExit", hosttest::probeNoExitModule());

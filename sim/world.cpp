@@ -185,7 +185,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     v.handle = newHandle();
     v.name = name;
     v.className = className;
-    v.flightModel = 1;
+    v.flightModel = settings.flightModel;
     v.module = module;
     if (status != nullptr) {
         v.position = status->rpos;

@@ -171,6 +171,7 @@ struct Settings {
     // Off, vessels only move on with their velocities, so that tests set
     // every reading directly.
     bool dynamics = false;
+    int flightModel = 1;     // handed to every ovcInit: 0 simple, 1 realistic
     // A class without Config/Vessels/<class>.cfg gives a plain vessel with
     // the host's default callbacks (true), or is refused with an error naming
     // the missing file (false, as the real host does; the command line's default).

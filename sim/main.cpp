@@ -22,6 +22,9 @@
 // T is a simulation time in seconds; a command runs before the first step
 // that starts at or after T, in file order.
 //
+// The root folder becomes the working directory, as the host runs in its
+// installation folder; files named in a script are relative to it.
+//
 // Loads the plug-ins, then the modules the scenario's classes need, creates
 // the vessels, runs N steps and prints a log line for every vessel created or
 // deleted, focus change and change of the debug line, each with its
@@ -313,6 +316,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string scenario = fs::absolute(o.scenario).string();
+    if (!o.script.empty()) o.script = fs::absolute(o.script).string();
+    if (!o.saveTo.empty()) o.saveTo = fs::absolute(o.saveTo).string();
 
     sim::Settings settings;
     settings.root = o.root.empty() ? programFolder(argv[0]) : fs::absolute(o.root).string();
@@ -320,6 +325,15 @@ int main(int argc, char **argv) {
     settings.step = o.step;
     settings.dynamics = o.dynamics;
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
+    // The host runs in its installation folder: modules resolve their
+    // relative paths ("modules\\UMmu.dll", "config\\UMmutmp.cfg") there.
+    std::error_code ec;
+    fs::current_path(settings.root, ec);
+    if (ec) {
+        std::fprintf(stderr, "simhost: cannot enter %s: %s\n", settings.root.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
     sim::World world(settings);
     LogPrinter printer(world);
     std::printf("simhost: root %s, scenario %s, step %g s, seed %llu\n", settings.root.c_str(),

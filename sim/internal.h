@@ -112,7 +112,8 @@ struct __attribute__((visibility("hidden"))) World::Impl {
     OBJHANDLE create(const std::string &name, const std::string &className,
                      const VESSELSTATUS *status, const std::vector<std::string> *lines,
                      std::string *error);
-    void physics(double dt);
+    void physics(double dt);  // physics.cpp
+    void settleOnGround(Vessel &v);
     void resolvePendingDocks();
 
     // Class configuration: Config/Vessels/<class>.cfg under the root.
@@ -146,6 +147,10 @@ std::string findIgnoringCase(const std::string &root, const std::string &relativ
 bool groundContact(const Vessel &v);
 VECTOR3 airspeedLocal(const Vessel &v);    // vessel frame
 VECTOR3 airspeedHorizon(const Vessel &v);  // horizon frame: x, z level, y up
+
+// The vessel's ground contact points in its own frame: its touchdown points,
+// or its origin when it has none.
+std::vector<VECTOR3> contactPoints(const Vessel &v);
 
 // Meshes loaded by name: the same name gives the same handle.
 MESHHANDLE meshByName(const char *name);

@@ -1,7 +1,11 @@
 // simhost: runs a scenario headless on the stand-in host.
 //
 //   simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...
-//           [--seed=N] [--step=S] [--script=FILE] [--save=FILE]
+//           [--seed=N] [--step=S] [--dynamics=on|off] [--script=FILE] [--save=FILE]
+//
+// With dynamics on (the default) vessels move as rigid bodies under their
+// thrusters, added forces, gravity and ground contact; off, they keep their
+// velocities and only scripted inputs change them.
 //
 // A script is a timed list of commands, one a line ('#' starts a comment):
 //
@@ -17,6 +21,9 @@
 //
 // T is a simulation time in seconds; a command runs before the first step
 // that starts at or after T, in file order.
+//
+// The root folder becomes the working directory, as the host runs in its
+// installation folder; files named in a script are relative to it.
 //
 // Loads the plug-ins, then the modules the scenario's classes need, creates
 // the vessels, runs N steps and prints a log line for every vessel created or
@@ -50,13 +57,14 @@ struct Options {
     std::vector<std::string> plugins;   // --plugin, in order
     uint64_t seed = 1;                  // --seed
     double step = 0.02;                 // --step, s
+    bool dynamics = true;               // --dynamics
     std::string script;                 // --script: timed input
     std::string saveTo;                 // --save: the scenario as it stands after the run
 };
 
 const char kUsage[] =
     "usage: simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...\n"
-    "               [--seed=N] [--step=SECONDS] [--script=FILE] [--save=FILE]\n";
+    "               [--seed=N] [--step=SECONDS] [--dynamics=on|off] [--script=FILE] [--save=FILE]\n";
 
 std::string programFolder(const char *argv0) {
     std::error_code ec;
@@ -106,6 +114,9 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         } else if (key == "--step") {
             if (!parseNumber(value, number) || !(number > 0)) return error = "--step needs a positive number", false;
             o.step = number;
+        } else if (key == "--dynamics") {
+            if (value != "on" && value != "off") return error = "--dynamics is on or off", false;
+            o.dynamics = value == "on";
         } else if (key == "--script") {
             o.script = value;
         } else if (key == "--save") {
@@ -305,12 +316,24 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string scenario = fs::absolute(o.scenario).string();
+    if (!o.script.empty()) o.script = fs::absolute(o.script).string();
+    if (!o.saveTo.empty()) o.saveTo = fs::absolute(o.saveTo).string();
 
     sim::Settings settings;
     settings.root = o.root.empty() ? programFolder(argv[0]) : fs::absolute(o.root).string();
     settings.seed = o.seed;
     settings.step = o.step;
+    settings.dynamics = o.dynamics;
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
+    // The host runs in its installation folder: modules resolve their
+    // relative paths ("modules\\UMmu.dll", "config\\UMmutmp.cfg") there.
+    std::error_code ec;
+    fs::current_path(settings.root, ec);
+    if (ec) {
+        std::fprintf(stderr, "simhost: cannot enter %s: %s\n", settings.root.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
     sim::World world(settings);
     LogPrinter printer(world);
     std::printf("simhost: root %s, scenario %s, step %g s, seed %llu\n", settings.root.c_str(),

@@ -185,7 +185,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     v.handle = newHandle();
     v.name = name;
     v.className = className;
-    v.flightModel = 1;
+    v.flightModel = settings.flightModel;
     v.module = module;
     if (status != nullptr) {
         v.position = status->rpos;
@@ -240,6 +240,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
         }
         applyStatus(*this, v, *scenarioStatus);
     }
+    if (settings.dynamics && v.landed) settleOnGround(v);
     if (cb != nullptr) {
         trace("clbkPostCreation " + name);
         cb->clbkPostCreation();
@@ -251,25 +252,6 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     resolvePendingDocks();
     if (callbackDepth == 0) checkDebugLine();
     return h;
-}
-
-void World::Impl::physics(double dt) {
-    // Kinematic for now: thrusters burn propellant, forces are gathered and
-    // cleared, and each vessel moves on with its velocity and angular
-    // velocity. Forces will drive accelerations here once rigid-body motion,
-    // gravity and ground contact arrive; the readings (airspeed, ground
-    // contact) already come from this state unless a test pins them.
-    for (auto &p : vessels) {
-        Vessel &v = *p;
-        for (auto &t : v.thrusters) {
-            if (t->level <= 0 || t->tank == nullptr || t->isp0 <= 0) continue;
-            double flow = t->level * t->maxThrust / (t->isp0 * (t->tank->efficiency > 0 ? t->tank->efficiency : 1));
-            t->tank->mass = std::max(0.0, t->tank->mass - flow * dt);  // kg
-        }
-        v.forcesThisStep.clear();
-        v.position = add(v.position, scale(v.velocity, dt));
-        v.rotation = turned(v.rotation, v.angularVelocity, dt);
-    }
 }
 
 World::Impl::ClassInfo World::Impl::classInfo(const std::string &className) const {

@@ -166,6 +166,12 @@ struct Settings {
     double gravity = 1.62;   // m/s^2, lunar
     uint64_t seed = 1;       // oapiRand
     double mjd0 = 51544.5;   // modified Julian date at simulation time 0
+    // Rigid-body motion: thrusters, AddForce, gravity and ground contact move
+    // the vessels (and a landed vessel is set down on its touchdown points).
+    // Off, vessels only move on with their velocities, so that tests set
+    // every reading directly.
+    bool dynamics = false;
+    int flightModel = 1;     // handed to every ovcInit: 0 simple, 1 realistic
     // A class without Config/Vessels/<class>.cfg gives a plain vessel with
     // the host's default callbacks (true), or is refused with an error naming
     // the missing file (false, as the real host does; the command line's default).

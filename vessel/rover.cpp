@@ -1,6 +1,11 @@
 #include "rover.h"
 
+#include "../crew/crew_addon.h"
 #include "../sound/sound_link.h"
+#include "animation_rig.h"
+#include "class_caps.h"
+#include "scenario_state.h"
+#include "status_display.h"
 
 ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
@@ -35,10 +40,43 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       lastDriveBackward(0.0),
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
-      controlDrivePos(0.5) {}
+      controlDrivePos(0.5) {
+    animation_rig::build(*this);  // needs the start values above
+}
+
+void ROVER_CLASS::clbkSetClassCaps(FILEHANDLE /*cfg: every value is built in*/) {
+    class_caps::setBodyProperties(*this);
+    class_caps::createDockAndParentPoint(*this);
+    const PROPELLANT_HANDLE tank = class_caps::createTank(*this);
+    class_caps::createDriveThrusters(*this, tank);
+    class_caps::createYawThrusters(*this, tank);
+    class_caps::createYawGroups(*this);
+    selectedCrew = 0;
+    crewStartState = class_caps::startCrew(crew, GetHandle());
+    StatusLine[0] = '\0';
+    class_caps::addMeshes(*this);
+}
+
+void ROVER_CLASS::clbkSaveState(FILEHANDLE scn) { scenario_state::writeBlock(*this, crew, scn); }
+
+void ROVER_CLASS::clbkLoadStateEx(FILEHANDLE scn, void *status) {
+    scenario_state::readBlock(*this, crew, scn, status);
+}
 
 // Sound: connect to the add-on, then switch the rover's options off.
 void ROVER_CLASS::clbkPostCreation() {
     soundId = connectSoundAddon(GetHandle());
     switchOffRoverSoundOptions(soundId);
+}
+
+void ROVER_CLASS::clbkFocusChanged(bool getfocus, OBJHANDLE /*hNewVessel*/,
+                                   OBJHANDLE /*hOldVessel*/) {
+    // The status line is shown only while the rover has the focus; what it
+    // left in the debug line goes with it.
+    if (!getfocus) status_display::clearDebugLine();
+}
+
+void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
+    status_display::reportCrewStart(StatusLine, sizeof StatusLine, crewStartState,
+                                    crew_addon::kDownloadAddress);
 }

@@ -23,9 +23,18 @@ public:
     static constexpr int kStatusLineSize = 1000;  // bytes, terminator included
     static constexpr int kSeatFigureCount = 8;
 
+    // Start values, then the animation rig (animation_rig.cpp).
     ROVER_CLASS(OBJHANDLE hVessel, int flightmodel);
 
-    void clbkPostCreation() override;
+    // Host callbacks, in the host's slot order; each runs the steps of the
+    // file named.
+    void clbkSetClassCaps(FILEHANDLE cfg) override;               // class_caps.cpp
+    void clbkSaveState(FILEHANDLE scn) override;                  // scenario_state.cpp
+    void clbkLoadStateEx(FILEHANDLE scn, void *status) override;  // scenario_state.cpp
+    void clbkPostCreation() override;                              // sound/sound_link.cpp
+    void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel,
+                          OBJHANDLE hOldVessel) override;          // status_display.cpp
+    void clbkVisualCreated(VISHANDLE vis, int refcount) override;  // status_display.cpp
 
     // Members, in their documented order.
     int tiltState;

@@ -8,4 +8,5 @@ scripts/ensure-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target simhost_cli DUSTRIDER1 RIDERUMMU >/dev/null
-exec build/runtime/simhost --scenariox=scenarios/rover-on-the-plain.scn --maxframes=500 "$@"
+exec build/runtime/simhost --scenariox=scenarios/rover-on-the-plain.scn \
+  --script=scenarios/rover-on-the-plain.script --maxframes=500 "$@"

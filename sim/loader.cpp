@@ -123,6 +123,29 @@ LoadResult World::loadModule(const std::string &path) { return openModule(*impl_
 
 LoadResult World::loadPlugin(const std::string &path) { return openModule(*impl_, path, true); }
 
+std::vector<std::string> World::pluginReports() const {
+    using LineSink = void (*)(const char *, void *);
+    using Report = void (*)(LineSink, void *);
+    struct Collector {
+        std::string prefix;
+        std::vector<std::string> *lines;
+    };
+    std::vector<std::string> lines;
+    for (const auto &m : impl_->modules) {
+        if (!m->plugin || m->handle == nullptr) continue;
+        auto report = reinterpret_cast<Report>(dlsym(m->handle, "SimHostReport"));
+        if (report == nullptr) continue;
+        Collector collector{fs::path(m->path).filename().string() + ": ", &lines};
+        report(
+            [](const char *text, void *context) {
+                auto *c = static_cast<Collector *>(context);
+                c->lines->push_back(c->prefix + (text != nullptr ? text : ""));
+            },
+            &collector);
+    }
+    return lines;
+}
+
 LoadResult World::moduleForClass(const std::string &className) {
     LoadResult result;
     Impl::ClassInfo info = impl_->classInfo(className);

@@ -28,9 +28,9 @@
 // Loads the plug-ins, then the modules the scenario's classes need, creates
 // the vessels, runs N steps and prints a log line for every vessel created or
 // deleted, focus change and change of the debug line, each with its
-// simulation time. Exit code 0 when the run completed, 1 when something
-// could not be loaded (the message names the file and the loader's reason),
-// 2 for a bad command line.
+// simulation time, and at the end what the plug-ins report. Exit code 0 when
+// the run completed, 1 when something could not be loaded (the message names
+// the file and the loader's reason), 2 for a bad command line.
 #include <unistd.h>
 
 #include <algorithm>
@@ -385,6 +385,7 @@ int main(int argc, char **argv) {
         }
         std::printf("%10.3f  saved %s\n", world.simTime(), o.saveTo.c_str());
     }
+    for (const std::string &line : world.pluginReports()) std::printf("%10s  %s\n", "", line.c_str());
     std::printf("simhost: %ld steps, simulation time %.3f s, %zu vessels\n", o.maxFrames,
                 world.simTime(), world.vessels().size());
     return 0;

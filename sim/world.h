@@ -269,6 +269,12 @@ public:
     // A plug-in loaded like the host's own add-ons, before vessels exist;
     // no entry points are required. Relative paths are taken from the root.
     LoadResult loadPlugin(const std::string &path);
+    // What the loaded plug-ins have to say, one text line each, prefixed by
+    // the plug-in's file name: a plug-in may export
+    //   extern "C" void SimHostReport(void (*line)(const char *text, void *context), void *context);
+    // which the host calls to collect its lines (the add-on stand-ins report
+    // the calls they received this way).
+    std::vector<std::string> pluginReports() const;
     // Instance handles InitLib received, in order.
     const std::vector<HINSTANCE> &initLibCalls() const;
 

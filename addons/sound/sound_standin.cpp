@@ -14,6 +14,7 @@
 // SOUND_STANDIN_WITHOUT_SOUND_ID ("GetVesselSoundID3").
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -168,4 +169,17 @@ STANDIN_EXPORT int SoundStandInSoundIdCallCount() { return state.soundIdCalls; }
 STANDIN_EXPORT void *SoundStandInVessel(int soundId) {
     VesselSounds *s = sounds(soundId);
     return s != nullptr ? s->vessel : nullptr;
+}
+
+// The stand-in host's run report: every "SoundOption3" call, in order.
+STANDIN_EXPORT void SimHostReport(void (*line)(const char *text, void *context), void *context) {
+    if (line == nullptr) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu SoundOption3 calls", state.optionCalls.size());
+    line(text, context);
+    for (const OptionCall &call : state.optionCalls) {
+        std::snprintf(text, sizeof text, "SoundOption3(id %d, option %d, value %d)", call.soundId,
+                      call.option, call.value);
+        line(text, context);
+    }
 }

@@ -90,6 +90,17 @@ TEST_F(RoverSoundTest, WithTheAddonEachRoverSwitchesItsOptionsOffForItsOwnId) {
     EXPECT_FALSE(scratch.exists(kLogFile));
 }
 
+// The host's run report shows what reached the add-on, call by call.
+TEST_F(RoverSoundTest, TheHostsReportListsTheOptionCalls) {
+    loadAddon(kFullAddon);
+    createRover("Rover1");
+    std::vector<std::string> expected{"OrbiterSound.so: 8 SoundOption3 calls"};
+    for (int option : {5, 6, 7, 1, 13, 14, 16, 17})
+        expected.push_back("OrbiterSound.so: SoundOption3(id 0, option " + std::to_string(option) +
+                           ", value 0)");
+    EXPECT_EQ(world->pluginReports(), expected);
+}
+
 // Both deliverables carry the same sound code, each with its own state.
 TEST_F(RoverSoundTest, BothDeliverablesConnect) {
     AddonRecord addon = loadAddon(kFullAddon);

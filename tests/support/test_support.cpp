@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,8 +49,11 @@ std::string ScratchDir::read(const std::string &relative) const {
 void ScratchDir::linkRuntime() const {
     fs::path modules = fs::path(path_) / "Modules";
     fs::create_directories(modules);
-    for (const auto &entry : fs::directory_iterator(fs::path(runtimeDir()) / "Modules"))
+    for (const auto &entry : fs::directory_iterator(fs::path(runtimeDir()) / "Modules")) {
+        // Whether the crew add-on is installed is each test's own choice.
+        if (strcasecmp(entry.path().filename().c_str(), "UMmu.dll") == 0) continue;
         fs::create_symlink(entry.path(), modules / entry.path().filename());
+    }
     // Config/ itself stays local: exchange files are written there.
     fs::path config = fs::path(path_) / "Config";
     fs::create_directories(config);

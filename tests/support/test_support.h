@@ -25,7 +25,8 @@ public:
     void write(const std::string &relative, const std::string &content) const;
     bool exists(const std::string &relative) const;
     std::string read(const std::string &relative) const;
-    // Links the runtime folder's Modules/ and Config/ in, so vessel classes resolve.
+    // Links the runtime folder's Modules/ and Config/Vessels in, so vessel
+    // classes resolve; the crew add-on's presence file is left out.
     void linkRuntime() const;
     // Places the crew add-on's presence file ("Modules/UMmu.dll").
     void installCrewAddon() const;

@@ -164,6 +164,7 @@ void applyStatus(World::Impl &w, Vessel &v, const ScenarioStatus &status);
 World::Impl *currentWorld();
 // The host's record behind a handle in the current world, or null.
 Vessel *currentVessel(OBJHANDLE h);
+Vessel *journaledVessel(OBJHANDLE h, const char *operation);
 
 }  // namespace sim
 

@@ -50,6 +50,14 @@ Vessel *currentVessel(OBJHANDLE h) {
     return w != nullptr ? w->find(h) : nullptr;
 }
 
+// The vessel, with the call entered in its journal when that is kept.
+Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
+    World::Impl *w = currentWorld();
+    Vessel *v = w != nullptr ? w->find(h) : nullptr;
+    if (v != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    return v;
+}
+
 }  // namespace sim
 
 VESSEL *oapiGetVesselInterface(OBJHANDLE hVessel) {
@@ -58,12 +66,12 @@ VESSEL *oapiGetVesselInterface(OBJHANDLE hVessel) {
 }
 
 double oapiGetEmptyMass(OBJHANDLE hVessel) {
-    Vessel *v = sim::currentVessel(hVessel);
+    Vessel *v = sim::journaledVessel(hVessel, __func__);
     return v != nullptr ? v->emptyMass : 0.0;
 }
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
-    if (Vessel *v = sim::currentVessel(hVessel)) v->emptyMass = mass;
+    if (Vessel *v = sim::journaledVessel(hVessel, __func__)) v->emptyMass = mass;
 }
 
 OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSELSTATUS &status) {

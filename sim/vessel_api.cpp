@@ -10,11 +10,14 @@ using sim::World;
 namespace {
 
 // The record, if it is still one of the current world's vessels. The pointer
-// is compared, never followed, before it is known to be live.
-Vessel *live(Vessel *v) {
+// is compared, never followed, before it is known to be live. Each call names
+// the operation, which the world's call journal keeps when it is on.
+Vessel *live(Vessel *v, const char *operation) {
     World::Impl *w = sim::currentWorld();
     if (w == nullptr || v == nullptr) return nullptr;
-    return w->live.count(v) != 0 ? v : nullptr;
+    if (w->live.count(v) == 0) return nullptr;
+    if (w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    return v;
 }
 
 // What GetName and GetClassNameA give for an interface without a vessel.
@@ -106,13 +109,13 @@ VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
       version(0) {}
 
 void VESSEL::SetSize(double size) const {
-    if (Vessel *v = live(vessel)) v->size = size;
+    if (Vessel *v = live(vessel, __func__)) v->size = size;
 }
 void VESSEL::SetEmptyMass(double m) const {
-    if (Vessel *v = live(vessel)) v->emptyMass = m;
+    if (Vessel *v = live(vessel, __func__)) v->emptyMass = m;
 }
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
-    if (Vessel *v = live(vessel)) {
+    if (Vessel *v = live(vessel, __func__)) {
         v->cw[0] = cw_z_pos;
         v->cw[1] = cw_z_neg;
         v->cw[2] = cw_x;
@@ -120,34 +123,34 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
     }
 }
 void VESSEL::SetWingAspect(double aspect) const {
-    if (Vessel *v = live(vessel)) v->wingAspect = aspect;
+    if (Vessel *v = live(vessel, __func__)) v->wingAspect = aspect;
 }
 void VESSEL::SetWingEffectiveness(double eff) const {
-    if (Vessel *v = live(vessel)) v->wingEffectiveness = eff;
+    if (Vessel *v = live(vessel, __func__)) v->wingEffectiveness = eff;
 }
 void VESSEL::SetCrossSections(const VECTOR3 &cs) const {
-    if (Vessel *v = live(vessel)) v->crossSections = cs;
+    if (Vessel *v = live(vessel, __func__)) v->crossSections = cs;
 }
 void VESSEL::SetRotDrag(const VECTOR3 &rd) const {
-    if (Vessel *v = live(vessel)) v->rotDrag = rd;
+    if (Vessel *v = live(vessel, __func__)) v->rotDrag = rd;
 }
 void VESSEL::SetPitchMomentScale(double scale) const {
-    if (Vessel *v = live(vessel)) v->pitchMomentScale = scale;
+    if (Vessel *v = live(vessel, __func__)) v->pitchMomentScale = scale;
 }
 void VESSEL::SetBankMomentScale(double scale) const {
-    if (Vessel *v = live(vessel)) v->bankMomentScale = scale;
+    if (Vessel *v = live(vessel, __func__)) v->bankMomentScale = scale;
 }
 void VESSEL::SetPMI(const VECTOR3 &pmi) const {
-    if (Vessel *v = live(vessel)) v->pmi = pmi;
+    if (Vessel *v = live(vessel, __func__)) v->pmi = pmi;
 }
 void VESSEL::SetTrimScale(double scale) const {
-    if (Vessel *v = live(vessel)) v->trimScale = scale;
+    if (Vessel *v = live(vessel, __func__)) v->trimScale = scale;
 }
 void VESSEL::SetCameraOffset(const VECTOR3 &co) const {
-    if (Vessel *v = live(vessel)) v->cameraOffset = co;
+    if (Vessel *v = live(vessel, __func__)) v->cameraOffset = co;
 }
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
-    if (Vessel *v = live(vessel)) {
+    if (Vessel *v = live(vessel, __func__)) {
         v->touchdown[0] = pt1;
         v->touchdown[1] = pt2;
         v->touchdown[2] = pt3;
@@ -155,28 +158,28 @@ void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VE
     }
 }
 void VESSEL::EnableTransponder(bool enable) const {
-    if (Vessel *v = live(vessel)) v->transponder = enable;
+    if (Vessel *v = live(vessel, __func__)) v->transponder = enable;
 }
 void VESSEL::EnableIDS(DOCKHANDLE hDock, bool bEnable) const {
-    if (Vessel *v = live(vessel))
+    if (Vessel *v = live(vessel, __func__))
         if (Vessel::Dock *d = v->findDock(hDock)) d->idsEnabled = bEnable;
 }
 bool VESSEL::SetIDSChannel(DOCKHANDLE hDock, DWORD ch) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     Vessel::Dock *d = v != nullptr ? v->findDock(hDock) : nullptr;
     if (d == nullptr) return false;
     d->idsChannel = ch;
     return true;
 }
 int VESSEL::GetFlightModel() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? v->flightModel : flightmodel;
 }
 
 // ---------------------------------------------------------------- docks and attachment points
 
 DOCKHANDLE VESSEL::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto d = std::make_unique<Vessel::Dock>();
     d->handle = sim::newHandle();
@@ -189,7 +192,7 @@ DOCKHANDLE VESSEL::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECT
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir,
                                           const VECTOR3 &rot, const char *id, bool loose) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto a = std::make_unique<Vessel::Attachment>();
     a->handle = sim::newHandle();
@@ -205,13 +208,13 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, con
 }
 
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || n >= v->docks.size()) return nullptr;
     return v->docks[n]->handle;
 }
 
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     Vessel::Dock *d = v != nullptr ? v->findDock(hDock) : nullptr;
     if (d == nullptr || d->docked == nullptr) return nullptr;
     // Removal undocks both sides; still, never hand out a handle that is gone.
@@ -219,32 +222,32 @@ OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
 }
 
 UINT VESSEL::DockCount() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? static_cast<UINT>(v->docks.size()) : 0;
 }
 
 DWORD VESSEL::AttachmentCount(bool toparent) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0;
     return static_cast<DWORD>((toparent ? v->parentPoints : v->childPoints).size());
 }
 
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto &list = toparent ? v->parentPoints : v->childPoints;
     return i < list.size() ? list[i]->handle : nullptr;
 }
 
 const char *VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
     return a != nullptr ? a->id.c_str() : nullptr;
 }
 
 void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECTOR3 &dir,
                                  VECTOR3 &rot) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
     if (a == nullptr) return;
     pos = a->pos;
@@ -254,7 +257,7 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECT
 
 void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos,
                                  const VECTOR3 &dir, const VECTOR3 &rot) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
     if (a == nullptr) return;
     a->pos = pos;
@@ -266,7 +269,7 @@ void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos
 
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
                                                    double efficiency) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto t = std::make_unique<Vessel::Propellant>();
     t->handle = sim::newHandle();
@@ -280,7 +283,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0,
                                        PROPELLANT_HANDLE hp, double isp0, double isp_ref,
                                        double p_ref) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto t = std::make_unique<Vessel::Thruster>();
     t->handle = sim::newHandle();
@@ -296,7 +299,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
 }
 
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || nth < 0 || (nth > 0 && th == nullptr)) return nullptr;
     auto g = std::make_unique<Vessel::ThrusterGroup>();
     for (int i = 0; i < nth; ++i) {
@@ -311,7 +314,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
 }
 
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     Vessel::Thruster *t = v != nullptr ? v->findThruster(th) : nullptr;
     return t != nullptr ? t->level : 0.0;
 }
@@ -319,7 +322,7 @@ double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
 // ---------------------------------------------------------------- meshes and animations
 
 UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0;
     Vessel::Mesh m;
     m.handle = hMesh;
@@ -333,12 +336,12 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs) const {
 }
 
 void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v != nullptr && idx < v->meshes.size()) v->meshes[idx].visibility = mode;
 }
 
 UINT VESSEL::CreateAnimation(double initial_state) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0;
     Vessel::Animation a;
     a.initialState = initial_state;
@@ -350,7 +353,7 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM *trans,
                                                         ANIMATIONCOMPONENT_HANDLE parent) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || anim >= v->animations.size() || trans == nullptr) return nullptr;
     if (parent != nullptr && v->findAnimationComponent(parent) == nullptr) return nullptr;
     auto c = std::make_unique<Vessel::AnimationComponent>();
@@ -364,7 +367,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || anim >= v->animations.size()) return false;
     v->animations[anim].state = state;
     ++v->animations[anim].setCount;
@@ -374,7 +377,7 @@ bool VESSEL::SetAnimation(UINT anim, double state) const {
 // ---------------------------------------------------------------- scenario state
 
 void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     sim::ScenarioWriter::Impl *writer = sim::findWriter(scn);
     World::Impl *w = sim::currentWorld();
     if (v == nullptr || writer == nullptr || w == nullptr) return;
@@ -382,7 +385,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
 }
 
 void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     World::Impl *w = sim::currentWorld();
     if (v == nullptr || line == nullptr || w == nullptr) return;
     std::string text(line);
@@ -402,17 +405,17 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
 // ---------------------------------------------------------------- motion and forces
 
 bool VESSEL::GroundContact() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr && sim::groundContact(*v);
 }
 
 double VESSEL::GetAirspeed() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? sim::length(sim::airspeedLocal(*v)) : 0.0;
 }
 
 bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &out) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return false;
     switch (frame) {
         case FRAME_LOCAL:
@@ -429,14 +432,14 @@ bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &out) const {
 }
 
 bool VESSEL::GetHorizonAirspeedVector(VECTOR3 &out) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return false;
     out = sim::airspeedHorizon(*v);
     return true;
 }
 
 double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0.0;
     switch (type) {
         case AIRCTRL_RUDDER: return v->rudderLevel;
@@ -446,18 +449,18 @@ double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
 }
 
 void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const {
-    if (Vessel *v = live(vessel)) v->forcesThisStep.push_back({F, r});
+    if (Vessel *v = live(vessel, __func__)) v->forcesThisStep.push_back({F, r});
 }
 
 // ---------------------------------------------------------------- identity, state and frames
 
 OBJHANDLE VESSEL::GetHandle() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? v->handle : nullptr;
 }
 
 char *VESSEL::GetName() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) {
         emptyText[0] = 0;
         return emptyText;
@@ -466,7 +469,7 @@ char *VESSEL::GetName() const {
 }
 
 char *VESSEL::GetClassNameA() const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) {
         emptyText[0] = 0;
         return emptyText;
@@ -475,7 +478,7 @@ char *VESSEL::GetClassNameA() const {
 }
 
 void VESSEL::GetStatus(VESSELSTATUS &status) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     std::memset(&status, 0, sizeof status);
     status.port = -1;
     if (v == nullptr) return;
@@ -491,31 +494,31 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3 &R) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     R = v != nullptr ? v->rotation : sim::identity();
 }
 
 void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
-    if (Vessel *v = live(vessel)) v->rotation = R;
+    if (Vessel *v = live(vessel, __func__)) v->rotation = R;
 }
 
 void VESSEL::GetAngularVel(VECTOR3 &avel) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     avel = v != nullptr ? v->angularVelocity : _V(0, 0, 0);
 }
 
 void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     rglob = v != nullptr ? sim::mul(v->rotation, rloc) : rloc;
 }
 
 void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     rel = v != nullptr ? sim::add(v->position, sim::mul(v->rotation, local)) : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
-    Vessel *v = live(vessel);
+    Vessel *v = live(vessel, __func__);
     local = v != nullptr ? sim::tmul(v->rotation, sim::sub(global, v->position)) : global;
 }
 

@@ -120,6 +120,10 @@ public:
     double rudderLevel = 0;     // control input, -1 .. 1
     double elevatorLevel = 0;   // control input, -1 .. 1
     std::vector<Force> forcesThisStep;  // AddForce calls since the last integration
+    // With Settings::journalHostCalls: the name of every VESSEL operation
+    // called on this vessel, and of oapiGetEmptyMass/oapiSetEmptyMass for it,
+    // in call order.
+    std::vector<const char *> hostCalls;
 
     // Inputs a test may pin instead of letting motion produce them.
     std::optional<bool> groundContactInput;
@@ -172,6 +176,8 @@ struct Settings {
     // every reading directly.
     bool dynamics = false;
     int flightModel = 1;     // handed to every ovcInit: 0 simple, 1 realistic
+    // Keep each vessel's hostCalls (off by default: a long run calls a lot).
+    bool journalHostCalls = false;
     // A class without Config/Vessels/<class>.cfg gives a plain vessel with
     // the host's default callbacks (true), or is refused with an error naming
     // the missing file (false, as the real host does; the command line's default).

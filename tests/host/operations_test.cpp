@@ -63,6 +63,29 @@ TEST_F(Operations, PhysicalSettersLandInTheRecord) {
     EXPECT_EQ(v.GetFlightModel(), 1);
 }
 
+// The call journal names each operation on a vessel in order, only when asked for.
+TEST(CallJournal, KeptOnlyWhenAskedFor) {
+    testsupport::ScratchDir dir;
+    for (bool journal : {false, true}) {
+        sim::Settings settings;
+        settings.journalHostCalls = journal;
+        sim::World world(settings);
+        OBJHANDLE h = world.createVessel("Alpha", "Plain", landedAt(0, 0, 0));
+        Vessel &rec = *world.find(h);
+        rec.hostCalls.clear();  // creation's own calls
+        VESSEL &v = *oapiGetVesselInterface(h);
+        v.SetSize(2.0);
+        oapiSetEmptyMass(h, oapiGetEmptyMass(h) + 1.0);
+        v.CreateAttachment(false, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "X");
+        std::vector<std::string> calls(rec.hostCalls.begin(), rec.hostCalls.end());
+        if (journal)
+            EXPECT_EQ(calls, (std::vector<std::string>{"SetSize", "oapiGetEmptyMass",
+                                                       "oapiSetEmptyMass", "CreateAttachment"}));
+        else
+            EXPECT_TRUE(calls.empty());
+    }
+}
+
 TEST_F(Operations, AttachmentPointsKeepIdsAndParametersExactly) {
     // Single-precision box values widened to double must come back bit for bit.
     const VECTOR3 pos = _V(static_cast<float>(0.1), -2, 1e-300), dir = _V(2, -2, 2), rot = _V(1, 1000, 0);

@@ -1,4 +1,5 @@
 // The rover's class set-up as the host records it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -180,6 +181,44 @@ INSTANTIATE_TEST_SUITE_P(BothDeliverables, ClassCaps,
                          testing::Values(Deliverable{"DUSTRIDER", "DUSTRIDER1"},
                                          Deliverable{"RIDERUMMU", "RIDER1"}),
                          [](const auto &info) { return std::string(info.param.className); });
+
+// The host calls of the set-up, in the order made: body values, dock and
+// parent point, tank, thrusters and groups, the crew's start (its airlock
+// point and published seats, the captain's weight), the meshes last.
+TEST(ClassCapsOrder, HostCallsComeInTheirOrder) {
+    for (int flightModel : {0, 1}) {
+        SCOPED_TRACE(flightModel);
+        RoverSim sim(true, flightModel, /*journal=*/true);
+        const Vessel &v = sim.record(sim.create("R1"));
+        // From the first set-up call to the last mesh: the constructor's rig
+        // comes before, post-creation after.
+        std::vector<std::string> calls(v.hostCalls.begin(), v.hostCalls.end());
+        auto first = std::find(calls.begin(), calls.end(), "SetSize");
+        auto last = std::find(calls.rbegin(), calls.rend(), "SetMeshVisibilityMode").base();
+        ASSERT_TRUE(first != calls.end() && first < last);
+
+        std::vector<std::string> expected = {
+            "SetSize", "SetEmptyMass", "SetCW", "SetWingAspect", "SetWingEffectiveness",
+            "SetCrossSections", "SetRotDrag", "GetFlightModel"};
+        if (flightModel == 1)
+            expected.insert(expected.end(), {"SetPitchMomentScale", "SetBankMomentScale"});
+        expected.insert(expected.end(), {
+            "SetPMI", "SetTrimScale", "SetCameraOffset", "SetTouchdownPoints",
+            "CreateDock", "CreateAttachment", "EnableTransponder", "EnableIDS", "SetIDSChannel",
+            "CreatePropellantResource",
+            "CreateThruster", "CreateThrusterGroup", "CreateThruster", "CreateThrusterGroup",
+            "CreateThruster", "CreateThruster", "CreateThruster", "CreateThruster",
+            "CreateThrusterGroup", "CreateThrusterGroup",
+            "GetHandle",                                     // the crew starts with the rover's handle
+            "CreateAttachment", "SetAttachmentParams",      // airlock defined, seats published
+            "SetAttachmentParams", "SetAttachmentParams",   // one seat: free seats, aux value
+            "oapiGetEmptyMass", "oapiSetEmptyMass",         // the captain's weight
+            "SetAttachmentParams", "SetAttachmentParams"}); // the other five are refused
+        for (int mesh = 0; mesh < 9; ++mesh)
+            expected.insert(expected.end(), {"AddMesh", "SetMeshVisibilityMode"});
+        EXPECT_EQ(std::vector<std::string>(first, last), expected);
+    }
+}
 
 // The members name the host's objects the set-up made.
 TEST(ClassCapsMembers, HandlesAndIndicesNameWhatTheHostHolds) {

@@ -17,8 +17,8 @@ using Rover = ROVER_CLASS;
 
 class RoverSim {
 public:
-    explicit RoverSim(bool crewAddon = true, int flightModel = 1)
-        : world(settings(flightModel)) {
+    explicit RoverSim(bool crewAddon = true, int flightModel = 1, bool journal = false)
+        : world(settings(flightModel, journal)) {
         dir.linkRuntime();
         if (crewAddon) dir.installCrewAddon();
     }
@@ -52,9 +52,10 @@ public:
     sim::World world;
 
 private:
-    static sim::Settings settings(int flightModel) {
+    static sim::Settings settings(int flightModel, bool journal) {
         sim::Settings s;
         s.flightModel = flightModel;
+        s.journalHostCalls = journal;
         return s;
     }
 };

@@ -182,6 +182,7 @@ bool resolveHostPath(const char *hostPath, char *out, size_t outSize) {
             }
         if (used + len + 1 > outSize) return false;
         char dir[kMaxPathBytes];
+        if (used + 1 > sizeof dir) return false;  // the caller's buffer may be larger
         std::memcpy(dir, out, used + 1);
         if (used > 1 && dir[used - 1] == '/') dir[used - 1] = '\0';
         std::memcpy(out + used, p, len);

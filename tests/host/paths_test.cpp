@@ -58,6 +58,17 @@ TEST(HostPaths, MissingFilesAreReportedMissing) {
     // A result that does not fit is refused, not cut.
     char tiny[8];
     EXPECT_FALSE(platform::resolveHostPath("config\\keep.txt", tiny, sizeof tiny));
+
+    // Paths are at most kMaxPathBytes long, even into a larger buffer.
+    std::string deep, hostDeep;
+    for (int i = 0; i < 6; ++i) {
+        std::string part(100, static_cast<char>('a' + i));
+        deep += (i ? "/" : "") + part;
+        hostDeep += (i ? "\\" : "") + part;
+    }
+    std::filesystem::create_directories(deep);
+    char large[4096];
+    EXPECT_FALSE(platform::resolveHostPath((hostDeep + "\\file.txt").c_str(), large, sizeof large));
 }
 
 TEST(LoadedModules, FoundByFileNameInAnyCaseAndDllName) {

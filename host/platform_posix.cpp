@@ -137,6 +137,12 @@ int openResolved(const char *hostPath, int flags, mode_t mode = 0) {
     do {
         fd = open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    // POSIX opens a folder for reading; the host's platform opens files only.
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -42,6 +42,9 @@ TEST(HostPaths, MissingFilesAreReportedMissing) {
     dir.write("Config/keep.txt", "x");
     char out[platform::kMaxPathBytes];
     EXPECT_FALSE(platform::hostFileReadable("modules\\UMmu.dll"));
+    std::filesystem::create_directories("Modules/UMmu.dll");  // a folder is no file
+    EXPECT_FALSE(platform::hostFileReadable("modules\\UMmu.dll"));
+    EXPECT_EQ(platform::readHostFile("modules\\UMmu.dll", out, sizeof out), -1);
     EXPECT_FALSE(platform::resolveHostPath("nowhere\\UMmu.dll", out, sizeof out)) << "a missing folder on the way";
     EXPECT_EQ(platform::readHostFile("config\\UMmutmpT.cfg", out, sizeof out), -1);
     EXPECT_FALSE(platform::removeHostFile("config\\UMmutmpT.cfg"));

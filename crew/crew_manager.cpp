@@ -180,12 +180,12 @@ int32_t CrewManager::getAirlockState() {
 int32_t CrewManager::setAirlockState(int32_t state) {
     if (!ready()) return -1;
     AirlockLink *l = link();
-    // A state the link refuses is reported as refused, not as done: the
-    // caller would otherwise take the airlock to be in a state it is not.
-    if (l->setAirlockState(state) != 1) return -1;
+    const int32_t result = l->setAirlockState(state);
     const int32_t readBack = l->getAirlockState();
     if (readBack >= 0) airlockOpen = readBack;
-    return 1;
+    // A state the link refuses is reported as refused, not as done: the
+    // caller would otherwise take the airlock to be in a state it is not.
+    return result == 1 ? 1 : -1;
 }
 
 int32_t CrewManager::setMaxSeats(int32_t seats) {

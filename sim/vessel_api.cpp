@@ -275,6 +275,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
     t->handle = sim::newHandle();
     t->maxMass = maxmass < 0 ? 0 : maxmass;
     t->mass = mass < 0 ? t->maxMass : (mass > t->maxMass ? t->maxMass : mass);
+    t->initialMass = mass;
     t->efficiency = efficiency;
     v->tanks.push_back(std::move(t));
     return v->tanks.back()->handle;

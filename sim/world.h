@@ -50,6 +50,7 @@ public:
     struct Propellant {
         void *handle = nullptr;  // the PROPELLANT_HANDLE given out
         double maxMass = 0, mass = 0, efficiency = 1;  // kg, kg, factor
+        double initialMass = 0;  // kg, as asked for at creation (negative: full)
     };
     struct Thruster {
         void *handle = nullptr;  // the THRUSTER_HANDLE given out

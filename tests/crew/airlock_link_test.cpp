@@ -182,6 +182,13 @@ TEST(AirlockLink, EveryPublicationSendsAllNineValues) {
 }
 
 TEST(AirlockLink, StartValues) {
+    // The host's generator, drawn twice from a world with the same seed.
+    double firstDraw, secondDraw;
+    {
+        sim::World sameSeed;
+        firstDraw = sameSeed.rand();
+        secondDraw = sameSeed.rand();
+    }
     CrewWorld w;
     OBJHANDLE rover = w.vessel();
     AirlockLink &link = airlockLinkTable[0];
@@ -189,8 +196,7 @@ TEST(AirlockLink, StartValues) {
     ASSERT_EQ(link.init(rover), 1);
     EXPECT_EQ(link.dockIndex, 0);
     EXPECT_EQ(link.vessel, oapiGetVesselInterface(rover));
-    EXPECT_GE(link.scanTimer, 0.0);
-    EXPECT_LE(link.scanTimer, 1.0);
+    EXPECT_EQ(link.scanTimer, firstDraw);
     EXPECT_EQ(link.vesselHandle, rover);
     EXPECT_EQ(link.attachment, nullptr);
     EXPECT_EQ(link.ejectMode, 0);
@@ -209,7 +215,7 @@ TEST(AirlockLink, StartValues) {
     // the generator's next value.
     AirlockLink &second = airlockLinkTable[1];
     ASSERT_EQ(second.init(rover), 1);
-    EXPECT_NE(second.scanTimer, link.scanTimer);
+    EXPECT_EQ(second.scanTimer, secondDraw);
 
     link.setEjectMode(1);
     link.setEjectFlag(1);

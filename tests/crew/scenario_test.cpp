@@ -175,6 +175,7 @@ TEST(CrewLines, FirstLineReplacesTheSetUpCrew) {
     {
         ScenarioWorld w(1);
         ASSERT_EQ(w.crew.addMember("Amos Trell", 41, 65, 74, "Capt"), 1);
+        ASSERT_EQ(airlockLinkTable[w.crew.linkIndex].setAuxValue(7), 1);  // the reset publishes 0
         w.scribble(w.rover);
         EXPECT_EQ(w.crew.loadLine("STATUS Landed Moon"), 0);
         EXPECT_EQ(w.crew.getCrewCount(), 0);

@@ -100,6 +100,8 @@ TEST_F(Entry, RoversStartWithTheirInitialValuesBeforeClassSetUp) {
     EXPECT_EQ(rover->controlRightSteerPos, 0.5);
     EXPECT_EQ(rover->controlLeftSteerPos, 0.5);
     EXPECT_EQ(rover->controlDrivePos, 0.5);
+    // The constructor has run the animation rig: seven animations on the host's vessel.
+    EXPECT_EQ(world.find(shell)->animations.size(), 7u);
     EXPECT_EQ(world.lifecycle().size(), calls) << "no callback of the host has run on it";
     m->ovcExit(v);
 }

@@ -111,7 +111,8 @@ TEST_P(ClassCaps, HostRecordHoldsEveryValueInCallOrder) {
     t.add("tank count", num(v.tanks.size()), num(1));
     if (!v.tanks.empty()) {
         t.add("tank max mass", v.tanks[0]->maxMass, 10.0);
-        t.add("tank mass (initial -1: full)", v.tanks[0]->mass, 10.0);
+        t.add("tank initial mass (-1: full)", v.tanks[0]->initialMass, -1.0);
+        t.add("tank mass", v.tanks[0]->mass, 10.0);
         t.add("tank efficiency", v.tanks[0]->efficiency, 1.0);
     }
 

@@ -111,6 +111,13 @@ inline void makeReady(CrewManager &crew, OBJHANDLE h, int32_t seats = 0) {
     }
 }
 
+// A ready crew on a fresh vessel with the given seats.
+struct ReadyCrewWorld : CrewWorld {
+    OBJHANDLE rover = vessel();
+    CrewManager crew{};
+    explicit ReadyCrewWorld(int32_t seats = 8) { makeReady(crew, rover, seats); }
+};
+
 // Sum of the weights aboard, slot by slot.
 inline double rosterWeight(const CrewManager &crew) {
     double sum = 0;

@@ -15,10 +15,8 @@ using crewtest::kBareMass;
 namespace {
 
 // A ready crew on a fresh vessel with the given seats.
-struct RosterWorld : CrewWorld {
-    OBJHANDLE rover = vessel();
-    CrewManager crew{};
-    explicit RosterWorld(int32_t seats = 8) { crewtest::makeReady(crew, rover, seats); }
+struct RosterWorld : crewtest::ReadyCrewWorld {
+    using ReadyCrewWorld::ReadyCrewWorld;
 
     double freeSeatsPublished() { return published(rover).v[8]; }
     void expectBookkeeping() {

@@ -12,10 +12,8 @@ using crewtest::kBareMass;
 
 namespace {
 
-struct ScenarioWorld : CrewWorld {
-    OBJHANDLE rover = vessel();
-    CrewManager crew{};
-    explicit ScenarioWorld(int32_t seats = 8) { crewtest::makeReady(crew, rover, seats); }
+struct ScenarioWorld : crewtest::ReadyCrewWorld {
+    using ReadyCrewWorld::ReadyCrewWorld;
 
     std::vector<std::string> save() {
         sim::ScenarioWriter writer;

@@ -52,34 +52,29 @@ VECTOR3 airspeedHorizon(const Vessel &v) {
 
 // ---------------------------------------------------------------- Vessel look-ups
 
+namespace {
+
+// The record in a list of owned records whose handle is h, or null.
+template <typename Record>
+Record *byHandle(const std::vector<std::unique_ptr<Record>> &list, void *h) {
+    if (h == nullptr) return nullptr;
+    for (const auto &r : list)
+        if (r->handle == h) return r.get();
+    return nullptr;
+}
+
+}  // namespace
+
 Vessel::Attachment *Vessel::findAttachment(ATTACHMENTHANDLE h) {
-    if (h == nullptr) return nullptr;
-    for (auto *list : {&parentPoints, &childPoints})
-        for (auto &a : *list)
-            if (a->handle == h) return a.get();
-    return nullptr;
+    Attachment *a = byHandle(parentPoints, h);
+    return a != nullptr ? a : byHandle(childPoints, h);
 }
 
-Vessel::Thruster *Vessel::findThruster(THRUSTER_HANDLE h) {
-    if (h == nullptr) return nullptr;
-    for (auto &t : thrusters)
-        if (t->handle == h) return t.get();
-    return nullptr;
-}
+Vessel::Thruster *Vessel::findThruster(THRUSTER_HANDLE h) { return byHandle(thrusters, h); }
 
-Vessel::Dock *Vessel::findDock(DOCKHANDLE h) {
-    if (h == nullptr) return nullptr;
-    for (auto &d : docks)
-        if (d->handle == h) return d.get();
-    return nullptr;
-}
+Vessel::Dock *Vessel::findDock(DOCKHANDLE h) { return byHandle(docks, h); }
 
-Vessel::Propellant *Vessel::findTank(PROPELLANT_HANDLE h) {
-    if (h == nullptr) return nullptr;
-    for (auto &t : tanks)
-        if (t->handle == h) return t.get();
-    return nullptr;
-}
+Vessel::Propellant *Vessel::findTank(PROPELLANT_HANDLE h) { return byHandle(tanks, h); }
 
 Vessel::ThrusterGroup *Vessel::findGroup(THGROUP_TYPE type) {
     for (auto &g : groups)
@@ -94,10 +89,8 @@ Vessel::Thruster *Vessel::findThrusterOfGroup(THGROUP_TYPE type, size_t index) {
 }
 
 Vessel::AnimationComponent *Vessel::findAnimationComponent(ANIMATIONCOMPONENT_HANDLE h) {
-    if (h == nullptr) return nullptr;
     for (auto &a : animations)
-        for (auto &c : a.components)
-            if (c->handle == h) return c.get();
+        if (AnimationComponent *c = byHandle(a.components, h)) return c;
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // callbacks, the order of callbacks, focus, keys and the debug line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -155,21 +156,38 @@ TEST(Focus, KeysAndVisualsGoToTheirVessel) {
     EXPECT_EQ(plain.pressKey(OAPI_KEY_E), 0);
 }
 
-TEST(DebugLine, HoldsTwoHundredFiftySixBytesAndDetectsWritesPastIt) {
+TEST(DebugLine, HoldsTwoHundredFiftySixBytes) {
     ProbeWorld p;
     p.make("writer");
     p.world.step();
     EXPECT_EQ(p.world.debugText(), std::string(255, 'w'));
-    EXPECT_TRUE(p.world.debugStringIntact());
     EXPECT_EQ(oapiDebugString(), p.world.debugString());
+}
 
-    p.make("overrun");
-    p.world.step();
-    EXPECT_FALSE(p.world.debugStringIntact());
-    bool reported = false;
-    for (const auto &e : p.world.log()) reported |= e.text == "debug line written past its end";
-    EXPECT_TRUE(reported);
-    EXPECT_EQ(p.world.debugText().size(), 256u) << "read no further than the buffer";
+// Any write past the line stops the process with a report: the address
+// sanitizer's, or the host's own from the guard page behind the line.
+TEST(DebugLineDeathTest, EveryWritePastItsEndIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *report = "debug line written past its end|heap-buffer-overflow";
+    for (size_t bytes : {257u, 300u, 1000u}) {
+        EXPECT_DEATH(
+            {
+                sim::World world;
+                std::memset(oapiDebugString(), 'x', bytes);
+            },
+            report)
+            << bytes;
+    }
+    // The line handed out while no world exists is guarded the same way.
+    EXPECT_DEATH(std::memset(oapiDebugString(), 'x', 257), report);
+    // A module's write, in its post-step.
+    EXPECT_DEATH(
+        {
+            ProbeWorld p;
+            p.make("overrun");
+            p.world.step();
+        },
+        report);
 }
 
 TEST(DebugLine, ChangesAreLoggedWithTheirSimulationTime) {

@@ -365,6 +365,24 @@ void contact(Body &b, double h) {
 
 }  // namespace
 
+namespace {
+
+// A body at rest with no thrust and no added force stays as it is for the
+// whole step: nothing to integrate.
+bool restingIdle(const std::vector<Vessel *> &group) {
+    for (const Vessel *v : group) {
+        if (!v->landed || !isZero(v->velocity) || !isZero(v->angularVelocity) || !v->forcesThisStep.empty())
+            return false;
+        for (const auto &t : v->thrusters)
+            if (t->level > 0) return false;
+    }
+    Body b = makeBody(group);
+    findContacts(b);
+    return touching(b);
+}
+
+}  // namespace
+
 void World::Impl::subStep(std::vector<Vessel *> &group, double h) {
     Body b = makeBody(group);
     if (!(b.mass > 0)) return;  // nothing to move: see kinematic()
@@ -430,7 +448,7 @@ void World::Impl::physics(double dt) {
                 v->position = add(v->position, scale(v->velocity, dt));
                 v->rotation = turned(v->rotation, v->angularVelocity, dt);
             }
-        } else {
+        } else if (!restingIdle(group)) {
             for (int i = 0; i < count; ++i) subStep(group, h);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();

@@ -101,6 +101,22 @@ TEST(Lifecycle, AVesselMarkedEarlyInAStepGetsNoFurtherCallbacks) {
     EXPECT_EQ(p.world.findByName("victim"), nullptr);
 }
 
+TEST(Lifecycle, AnInitGivingNoVesselRemovesExactlyItsOwnRecord) {
+    ProbeWorld p;
+    OBJHANDLE a = p.make("A");
+    std::string error;
+    EXPECT_EQ(p.world.createVessel("nullinit", "Probe", landedAt(0, 0, 0), &error), nullptr);
+    EXPECT_NE(error.find("gave no vessel for nullinit"), std::string::npos) << error;
+    Vessel *made = p.world.findByName("made-by-nullinit");
+    ASSERT_NE(made, nullptr) << "created during ovcInit, it stays";
+    EXPECT_EQ(p.world.findByName("nullinit"), nullptr);
+    EXPECT_EQ(p.world.vessels(), (std::vector<OBJHANDLE>{a, made->handle}));
+    EXPECT_EQ(oapiGetVesselCount(), 2u);
+    p.clearJournal();
+    p.world.step();
+    EXPECT_GE(indexOf(lines(p.journal()), "clbkPostStep made-by-nullinit"), 0);
+}
+
 TEST(Lifecycle, StepCallbacksSeeTheStepLength) {
     sim::Settings s;
     s.step = 0.25;
@@ -138,6 +154,24 @@ TEST(Focus, ChangingItCallsBothVesselsWithBothHandles) {
     p.world.step();
     EXPECT_EQ(p.world.focus(), nullptr);
     EXPECT_EQ(oapiGetFocusObject(), nullptr);
+}
+
+TEST(Focus, NeverGoesToAVesselMarkedForDeletion) {
+    ProbeWorld p;
+    OBJHANDLE a = p.make("A");
+    OBJHANDLE b = p.make("B");
+    OBJHANDLE c = p.make("C");
+    ASSERT_EQ(p.world.focus(), a);
+    p.world.deleteVessel(b);
+    p.clearJournal();
+    EXPECT_EQ(p.world.setFocus(b), nullptr);
+    EXPECT_EQ(oapiSetFocusObject(b), nullptr);
+    EXPECT_EQ(p.world.focus(), a);
+    // A goes while B, first in line, is marked too: the focus passes B by.
+    p.world.deleteVessel(a);
+    p.world.step();
+    EXPECT_EQ(p.world.focus(), c);
+    EXPECT_EQ(indexOf(lines(p.journal()), "clbkFocusChanged B 1"), -1) << p.journal();
 }
 
 TEST(Focus, KeysAndVisualsGoToTheirVessel) {

@@ -57,7 +57,7 @@ Vessel *currentVessel(OBJHANDLE h) {
 Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
     World::Impl *w = currentWorld();
     Vessel *v = w != nullptr ? w->find(h) : nullptr;
-    if (v != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
     return v;
 }
 

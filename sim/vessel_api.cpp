@@ -408,7 +408,14 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
         known = sim::parseDefaultLine(text, direct);
         if (known) sim::applyStatus(*w, *v, direct);
     }
-    if (!known) v->unparsedLines.push_back(text);
+    if (!known) {
+        v->unparsedLines.push_back(text);
+        // One of the host's own lines that does not read: say so, the value stays out.
+        static const char *const kDefaultKeys[] = {"STATUS", "POS", "VEL", "HEADING", "AROT", "VROT", "PRPLEVEL", "DOCKINFO"};
+        std::string key = text.substr(0, text.find_first_of(" \t"));
+        for (const char *k : kDefaultKeys)
+            if (sim::equalsIgnoreCase(key, k)) sim::refuse(*v, "scenario line", "\"" + text + "\"");
+    }
 }
 
 // ---------------------------------------------------------------- motion and forces

@@ -34,7 +34,18 @@ public:
     void clbkPostCreation() override;                              // sound/sound_link.cpp
     void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel,
                           OBJHANDLE hOldVessel) override;          // status_display.cpp
+    void clbkPostStep(double simt, double simdt, double mjd) override;
     void clbkVisualCreated(VISHANDLE vis, int refcount) override;  // status_display.cpp
+    int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;  // keys.cpp
+
+    // Key G: sends the tilting part toward the other end, from where it is.
+    void toggleTilt();
+    // EVA (or transfer when docked) of the named member in the suit of the
+    // member's role; the crew's result code (crew_figures.cpp).
+    int evaByName(const char *name);
+    // The one way the status line is written: replaces the whole text with
+    // the formatted one, cut to the buffer.
+    void setStatus(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
     // Members, in their documented order.
     int tiltState;

@@ -20,11 +20,9 @@ double brakeForceZ(bool groundContact, double airspeed, double forwardAirspeed) 
 }
 
 void applyBrake(const VESSEL &rover, const drive::StepInputs &in) {
-    const bool contact = rover.GroundContact();
-    if (!contact || !(in.airspeed > kBrakeSpeed)) return;  // the frame is read only when braking
-    VECTOR3 local = _V(0, 0, 0);
+    VECTOR3 local = _V(0, 0, 0);  // airspeed in the rover's own frame, z forward
     if (!rover.GetAirspeedVector(FRAME_LOCAL, local)) return;
-    const double force = brakeForceZ(contact, in.airspeed, local.z);
+    const double force = brakeForceZ(rover.GroundContact(), in.airspeed, local.z);
     if (force != 0.0) rover.AddForce(_V(0, 0, force), _V(0, 0, 0));
 }
 

@@ -254,6 +254,7 @@ DWORD oapiGetVesselCount();
 OBJHANDLE oapiGetVesselByIndex(int index);
 void oapiGetObjectName(OBJHANDLE hObj, char *name, int n);
 void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos);
+double oapiGetSimTime();
 double oapiGetSimStep();
 double oapiRand();
 MESHHANDLE oapiLoadMeshGlobal(const char *fname);

@@ -10,7 +10,7 @@ constexpr double kCrashSpeed = -3.0;  // m/s vertical; coming down faster in gro
 
 // Takes arrived crew aboard (the crew's arrival step) and, when someone
 // walked in or was transferred, names them in the status line.
-// (after crew movement) void reportArrival(ROVER_CLASS &rover);
+void reportArrival(ROVER_CLASS &rover);
 
 // In ground contact and coming down faster than 3 m/s: every member aboard
 // gets pulse 0 and the status line says so. Checked at every step.

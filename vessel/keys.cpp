@@ -34,6 +34,12 @@ void showSelection(ROVER_CLASS &rover, bool next) {
 
 }  // namespace
 
+void ejectSelected(ROVER_CLASS &rover) {
+    const int32_t result = rover.crew.ejectMember(rover.crew.getNameBySlot(rover.selectedCrew));
+    rover.selectedCrew = 0;
+    if (result == 1) rover.setStatus("%s EJECTED", rover.crew.getLastDepartedName());
+}
+
 void selectNext(ROVER_CLASS &rover) {
     if (!anyoneToSelect(rover)) return;
     if (rover.selectedCrew < rover.crew.getCrewCount() - 1) ++rover.selectedCrew;
@@ -44,6 +50,31 @@ void selectPrevious(ROVER_CLASS &rover) {
     if (!anyoneToSelect(rover)) return;
     if (rover.selectedCrew > 0) --rover.selectedCrew;
     showSelection(rover, false);
+}
+
+void evaSelected(ROVER_CLASS &rover) {
+    const int32_t result = rover.evaByName(rover.crew.getNameBySlot(rover.selectedCrew));
+    const char *address = crew_addon::kDownloadAddress;
+    switch (result) {
+    case 2:
+        rover.setStatus("Transfer to docked ship Ok - %s transfered", rover.crew.getLastDepartedName());
+        rover.selectedCrew = 0;
+        break;
+    case 1:
+        rover.setStatus("EVA OK - %s left the ship", rover.crew.getLastDepartedName());
+        rover.selectedCrew = 0;
+        break;
+    case 0: rover.setStatus("Error, no one on board, unable to EVA"); break;
+    case -1: rover.setStatus("Error, airlock is closed, unable to EVA"); break;
+    case -2: rover.setStatus("Error, docked ship's airlock is closed, unable to transfer"); break;
+    case -3: rover.setStatus("Error, docked ship is already full transfer failed"); break;
+    case -4: rover.setStatus("Error, no crew by this name in ship"); break;
+    case -5:
+        rover.setStatus("Error, docked ship do not use UMmu 1.5, ask author to add it See %s", address);
+        break;
+    case -6: rover.setStatus("Misc error with UMMU See %s to install it again", address); break;
+    default: break;  // no text for other codes
+    }
 }
 
 void reportAboard(ROVER_CLASS &rover) {

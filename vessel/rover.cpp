@@ -91,6 +91,7 @@ void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
 // One simulation step, after the host has moved the rover. Each step sees
 // what the earlier ones changed.
 void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
+    crew_events::reportArrival(*this);
     crew_events::checkCrash(*this);
     status_display::showStatusLine(*this, StatusLine);
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
@@ -105,8 +106,10 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
 int ROVER_CLASS::clbkConsumeBufferedKey(DWORD key, bool down, char * /*kstate: no modifiers*/) {
     if (!down) return 0;  // presses only
     switch (key) {
+    case OAPI_KEY_ESCAPE: keys::ejectSelected(*this); return 1;
     case OAPI_KEY_1: keys::selectNext(*this); return 1;
     case OAPI_KEY_2: keys::selectPrevious(*this); return 1;
+    case OAPI_KEY_E: keys::evaSelected(*this); return 1;
     case OAPI_KEY_S: keys::reportAboard(*this); return 1;
     case OAPI_KEY_D: keys::toggleAirlock(*this); return 1;
     case OAPI_KEY_G: toggleTilt(); return 1;
@@ -118,6 +121,11 @@ int ROVER_CLASS::clbkConsumeBufferedKey(DWORD key, bool down, char * /*kstate: n
 
 void ROVER_CLASS::toggleTilt() { tiltState = drive::toggledTiltState(tiltState); }
 
+
+int ROVER_CLASS::evaByName(const char *name) {
+    crew.setEvaMeshName(crew_figures::suitForRole(crew.getRoleByName(name)));
+    return crew.evaMember(name);
+}
 
 void ROVER_CLASS::setStatus(const char *format, ...) {
     va_list args;

@@ -224,21 +224,51 @@ protected:
     short version;     // 0 for VESSEL, 1 for VESSEL2
 };
 
-// A vessel with callbacks, in the host's slot order.
+// Types only the callbacks name; the module never opens them.
+typedef void *SURFHANDLE;        // a drawing surface
+struct HUDPAINTSPEC;             // the head-up display's layout
+struct HDC__;
+typedef HDC__ *HDC;              // a device context
+
+// A vessel with callbacks. The host calls them through the table these
+// declarations build, so all of the host's callbacks are declared here, in
+// the host's slot order, with its parameter types: a missing or moved one
+// would send the host into the wrong function. Each default is the host's
+// base behaviour, defined in the host.
 class VESSEL2 : public VESSEL {
 public:
     VESSEL2(OBJHANDLE hVessel, int fmodel = 1);
 
-    virtual void clbkSetClassCaps(FILEHANDLE cfg);
-    virtual void clbkSaveState(FILEHANDLE scn);
-    virtual void clbkLoadStateEx(FILEHANDLE scn, void *status);
-    virtual void clbkPostCreation();
-    virtual void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel, OBJHANDLE hOldVessel);
-    virtual void clbkPreStep(double simt, double simdt, double mjd);
-    virtual void clbkPostStep(double simt, double simdt, double mjd);
-    virtual void clbkVisualCreated(VISHANDLE vis, int refcount);
-    virtual void clbkVisualDestroyed(VISHANDLE vis, int refcount);
-    virtual int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate);
+    virtual void clbkSetClassCaps(FILEHANDLE cfg);                        //  1
+    virtual void clbkSaveState(FILEHANDLE scn);                           //  2
+    virtual void clbkLoadStateEx(FILEHANDLE scn, void *status);           //  3
+    virtual void clbkSetStateEx(const void *status);                      //  4
+    virtual void clbkPostCreation();                                      //  5
+    virtual void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel,
+                                  OBJHANDLE hOldVessel);                  //  6
+    virtual void clbkPreStep(double simt, double simdt, double mjd);      //  7
+    virtual void clbkPostStep(double simt, double simdt, double mjd);     //  8
+    virtual bool clbkPlaybackEvent(double simt, double event_t, const char *event_type,
+                                   const char *event);                    //  9
+    virtual void clbkVisualCreated(VISHANDLE vis, int refcount);          // 10
+    virtual void clbkVisualDestroyed(VISHANDLE vis, int refcount);        // 11
+    virtual void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, HDC hDC); // 12
+    virtual void clbkRCSMode(int mode);                                   // 13
+    virtual void clbkADCtrlMode(DWORD mode);                              // 14
+    virtual void clbkHUDMode(int mode);                                   // 15
+    virtual void clbkMFDMode(int mfd, int mode);                          // 16
+    virtual void clbkNavMode(int mode, bool active);                      // 17
+    virtual void clbkDockEvent(int dock, OBJHANDLE mate);                 // 18
+    virtual void clbkAnimate(double simt);                                // 19
+    virtual int clbkConsumeDirectKey(char *kstate);                       // 20
+    virtual int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate);  // 21
+    virtual bool clbkLoadGenericCockpit();                                // 22
+    virtual bool clbkLoadPanel(int id);                                   // 23
+    virtual bool clbkPanelMouseEvent(int id, int event, int mx, int my);  // 24
+    virtual bool clbkPanelRedrawEvent(int id, int event, SURFHANDLE surf);  // 25
+    virtual bool clbkLoadVC(int id);                                      // 26
+    virtual bool clbkVCMouseEvent(int id, int event, VECTOR3 &p);         // 27
+    virtual bool clbkVCRedrawEvent(int id, int event, SURFHANDLE surf);   // 28
 };
 
 // ---------------------------------------------------------------- free functions

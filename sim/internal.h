@@ -104,6 +104,8 @@ struct __attribute__((visibility("hidden"))) World::Impl {
     Vessel *find(OBJHANDLE h);
     VESSEL2 *callbacks(Vessel &v);  // the vessel's callback object, or null
     void note(const std::string &text);
+    // Tells the vessel that its port now holds mate (null: undocked).
+    void dockEvent(OBJHANDLE h, UINT port, OBJHANDLE mate);
     void trace(const std::string &text) { lifecycle.push_back(text); }
     void checkDebugLine();
     OBJHANDLE changeFocus(OBJHANDLE h);
@@ -159,6 +161,8 @@ std::string meshName(MESHHANDLE h);
 // Applies a status record to the vessel; docks are resolved by name, now or
 // once the other vessel exists.
 void applyStatus(World::Impl &w, Vessel &v, const ScenarioStatus &status);
+// Applies the host's status record (what oapiCreateVessel was given).
+void applyVesselStatus(Vessel &v, const VESSELSTATUS &status);
 
 // The world the host operations act on, or null.
 World::Impl *currentWorld();

@@ -16,7 +16,7 @@ Vessel *live(Vessel *v, const char *operation) {
     World::Impl *w = sim::currentWorld();
     if (w == nullptr || v == nullptr) return nullptr;
     if (w->live.count(v) == 0) return nullptr;
-    if (w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    if (operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
     return v;
 }
 
@@ -529,10 +529,34 @@ void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void *status) {
     while (oapiReadScenario_nextline(scn, line)) ParseScenarioLineEx(line, status);
 }
 
+void VESSEL2::clbkSetStateEx(const void *status) {
+    // The stand-in host hands a VESSELSTATUS.
+    Vessel *v = live(vessel, nullptr);
+    if (v != nullptr && status != nullptr) sim::applyVesselStatus(*v, *static_cast<const VESSELSTATUS *>(status));
+}
+
 void VESSEL2::clbkPostCreation() {}
 void VESSEL2::clbkFocusChanged(bool, OBJHANDLE, OBJHANDLE) {}
 void VESSEL2::clbkPreStep(double, double, double) {}
 void VESSEL2::clbkPostStep(double, double, double) {}
+bool VESSEL2::clbkPlaybackEvent(double, double, const char *, const char *) { return false; }
 void VESSEL2::clbkVisualCreated(VISHANDLE, int) {}
 void VESSEL2::clbkVisualDestroyed(VISHANDLE, int) {}
+// The host draws its default head-up display itself; a headless host has none.
+void VESSEL2::clbkDrawHUD(int, const HUDPAINTSPEC *, HDC) {}
+void VESSEL2::clbkRCSMode(int) {}
+void VESSEL2::clbkADCtrlMode(DWORD) {}
+void VESSEL2::clbkHUDMode(int) {}
+void VESSEL2::clbkMFDMode(int, int) {}
+void VESSEL2::clbkNavMode(int, bool) {}
+void VESSEL2::clbkDockEvent(int, OBJHANDLE) {}
+void VESSEL2::clbkAnimate(double) {}
+int VESSEL2::clbkConsumeDirectKey(char *) { return 0; }
 int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char *) { return 0; }
+bool VESSEL2::clbkLoadGenericCockpit() { return false; }
+bool VESSEL2::clbkLoadPanel(int) { return false; }
+bool VESSEL2::clbkPanelMouseEvent(int, int, int, int) { return false; }
+bool VESSEL2::clbkPanelRedrawEvent(int, int, SURFHANDLE) { return false; }
+bool VESSEL2::clbkLoadVC(int) { return false; }
+bool VESSEL2::clbkVCMouseEvent(int, int, VECTOR3 &) { return false; }
+bool VESSEL2::clbkVCRedrawEvent(int, int, SURFHANDLE) { return false; }

@@ -69,6 +69,17 @@ VESSEL2 *World::Impl::callbacks(Vessel &v) {
 
 void World::Impl::note(const std::string &text) { log.push_back({simt, text}); }
 
+void World::Impl::dockEvent(OBJHANDLE h, UINT port, OBJHANDLE mate) {
+    Vessel *v = find(h);
+    if (v == nullptr || v->markedForDeletion) return;
+    VESSEL2 *cb = callbacks(*v);
+    if (cb == nullptr) return;
+    ActiveWorld active(this);
+    ++callbackDepth;
+    cb->clbkDockEvent(static_cast<int>(port), mate);
+    --callbackDepth;
+}
+
 void World::Impl::checkDebugLine() {
     for (size_t i = kDebugLineBytes; i < debug.size(); ++i)
         if (static_cast<unsigned char>(debug[i]) != kDebugGuardByte && !debugOverrun) {
@@ -187,13 +198,6 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     v.className = className;
     v.flightModel = settings.flightModel;
     v.module = module;
-    if (status != nullptr) {
-        v.position = status->rpos;
-        v.velocity = status->rvel;
-        v.angularVelocity = status->vrot;
-        v.rotation = rotationFromAngles(status->arot);
-        v.landed = status->status == 1;
-    }
     OBJHANDLE h = v.handle;
     vessels.push_back(std::move(record));
     byHandle[h] = &v;
@@ -219,13 +223,14 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
         cb->clbkSetClassCaps(config.handle());
     }
     if (status != nullptr) {
-        // The status record's levels apply to the default tank and engines.
-        if (!v.tanks.empty()) v.tanks[0]->mass = clamp01(status->fuel) * v.tanks[0]->maxMass;
-        for (auto &g : v.groups) {
-            if (g->type == THGROUP_MAIN)
-                for (auto *t : g->members) t->level = clamp01(status->eng_main);
-            if (g->type == THGROUP_HOVER)
-                for (auto *t : g->members) t->level = clamp01(status->eng_hovr);
+        // A vessel created from a status record takes it through its state
+        // callback, whose default applies it; one from a scenario block
+        // starts from the record and then reads its own lines.
+        if (cb != nullptr && lines == nullptr) {
+            trace("clbkSetStateEx " + name);
+            cb->clbkSetStateEx(status);
+        } else {
+            applyVesselStatus(v, *status);
         }
     }
     if (lines != nullptr) {
@@ -281,6 +286,22 @@ std::string World::Impl::modulePath(const std::string &moduleName) const {
 std::string World::Impl::fromRoot(const std::string &path) const {
     if (!path.empty() && path[0] == '/') return path;
     return findIgnoringCase(settings.root, path);
+}
+
+void applyVesselStatus(Vessel &v, const VESSELSTATUS &status) {
+    v.position = status.rpos;
+    v.velocity = status.rvel;
+    v.angularVelocity = status.vrot;
+    v.rotation = rotationFromAngles(status.arot);
+    v.landed = status.status == 1;
+    // The record's levels apply to the default tank and engines.
+    if (!v.tanks.empty()) v.tanks[0]->mass = clamp01(status.fuel) * v.tanks[0]->maxMass;
+    for (auto &g : v.groups) {
+        if (g->type == THGROUP_MAIN)
+            for (auto *t : g->members) t->level = clamp01(status.eng_main);
+        if (g->type == THGROUP_HOVER)
+            for (auto *t : g->members) t->level = clamp01(status.eng_hovr);
+    }
 }
 
 void applyStatus(World::Impl &w, Vessel &v, const ScenarioStatus &s) {
@@ -476,6 +497,8 @@ bool World::dock(OBJHANDLE a, UINT portA, OBJHANDLE b, UINT portB) {
     db.docked = a;
     db.dockedPort = portA;
     impl_->note("docked " + va->name + ":" + std::to_string(portA) + " " + vb->name + ":" + std::to_string(portB));
+    impl_->dockEvent(a, portA, b);
+    impl_->dockEvent(b, portB, a);
     return true;
 }
 
@@ -485,9 +508,13 @@ bool World::undock(OBJHANDLE a, UINT portA) {
     Vessel::Dock &da = *va->docks[portA];
     Vessel *vb = impl_->find(da.docked);
     if (vb == nullptr) return false;
-    if (da.dockedPort < vb->docks.size()) vb->docks[da.dockedPort]->docked = nullptr;
+    OBJHANDLE b = vb->handle;
+    UINT portB = da.dockedPort;
+    if (portB < vb->docks.size()) vb->docks[portB]->docked = nullptr;
     da.docked = nullptr;
     impl_->note("undocked " + va->name + ":" + std::to_string(portA));
+    impl_->dockEvent(a, portA, nullptr);
+    if (portB < vb->docks.size()) impl_->dockEvent(b, portB, nullptr);
     return true;
 }
 

@@ -4,8 +4,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,16 +23,22 @@ struct Symbol {
     std::string name;  // demangled, with its version if any
 };
 
-std::vector<Symbol> dynamicSymbols(const std::string &file, const char *which) {
-    std::string command = std::string(NM_PROGRAM) + " -D -C " + which + " '" + file + "' 2>&1";
-    std::vector<Symbol> out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
+// What a command printed; the test fails when it does not exit 0.
+std::string commandOutput(const std::string &command, int expectedStatus = 0) {
     std::string text;
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << text;
+    int status = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, expectedStatus) << command << "\n" << text;
+    return text;
+}
+
+std::vector<Symbol> dynamicSymbols(const std::string &file, const char *which) {
+    std::string text = commandOutput(std::string(NM_PROGRAM) + " -D -C " + which + " '" + file + "'");
+    std::vector<Symbol> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         // 16 columns of address (blank when undefined), a space, the kind, a space, the name.
@@ -92,6 +101,44 @@ TEST_P(Boundary, TakesOnlyHostInterfaceRuntimeAndPlatformSymbols) {
         EXPECT_FALSE(startsWith(s.name, "sim::") || startsWith(s.name, "Vessel::")) << s.name;
     }
     EXPECT_GT(hostCalls, 0);
+}
+
+// A real host provides the interface from its own executable: a module that
+// named the stand-in host's library, or a run path into our build tree, would
+// fail to load there or bring a second host into the process.
+TEST_P(Boundary, NamesNoHostLibraryAndNoRunPath) {
+    std::string dynamic = commandOutput(std::string(READELF_PROGRAM) + " -d '" + modulePath(GetParam()) + "'");
+    std::istringstream in(dynamic);
+    int needed = 0;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.find("PATH)"), std::string::npos) << "a run path: " << line;
+        size_t open = line.find("Shared library: [");
+        if (open == std::string::npos) continue;
+        ++needed;
+        std::string library = line.substr(open + 17, line.find(']', open) - open - 17);
+        bool allowed = false;
+        for (const char *prefix : {"libstdc++.so", "libgcc_s.so", "libc.so", "libm.so", "libdl.so", "libasan.so",
+                                   "libubsan.so", "ld-linux"})
+            allowed = allowed || startsWith(library, prefix);
+        EXPECT_TRUE(allowed) << "needs a library that is neither runtime nor platform: " << library;
+    }
+    EXPECT_GT(needed, 0);
+}
+
+// Copied alone into a folder of its own, with only its class configuration,
+// the module loads and runs in the stand-in host's program.
+TEST_P(Boundary, LoadsAloneFromAFreshFolder) {
+    namespace fs = std::filesystem;
+    const std::string className = std::string(GetParam()) == "DUSTRIDER1" ? "DUSTRIDER" : "RIDERUMMU";
+    testsupport::ScratchDir dir;
+    fs::create_directories(fs::path(dir.path()) / "Modules");
+    fs::copy_file(modulePath(GetParam()), fs::path(dir.path()) / "Modules" / (std::string(GetParam()) + ".so"));
+    dir.write("Config/Vessels/" + className + ".cfg", "ClassName = " + className + "\nModule = " + GetParam() + "\n");
+    dir.write("alone.scn", "BEGIN_SHIPS\nAlone:" + className + "\n  STATUS Landed\n  POS 3 0 4\nEND\nEND_SHIPS\n");
+    std::string out = commandOutput(std::string(SIMHOST_PROGRAM) + " --root='" + dir.path() +
+                                    "' --scenariox=alone.scn --maxframes=10 --save=alone.saved.scn");
+    EXPECT_NE(out.find("created Alone (" + className + ")"), std::string::npos) << out;
+    EXPECT_NE(dir.read("alone.saved.scn").find("Alone:" + className), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Boundary, ::testing::Values("DUSTRIDER1", "RIDERUMMU"));

@@ -104,10 +104,13 @@ constexpr const char kEvaFile[] = "Config/UMmutmp.cfg";
 constexpr const char kTransferFile[] = "Config/UMmutmpT.cfg";
 
 // Every class needs its configuration, as in the host: without one for
-// "UMmu", the host creates no crew vessel.
+// "UMmu", the host creates no crew vessel. Kinematic: the vessels keep the
+// places and attitudes the tests give them (no gravity or contact forces),
+// so a crew vessel put on a face of the airlock box stays exactly there.
 inline sim::Settings movementSettings() {
     sim::Settings s;
     s.plainVesselForUnknownClass = false;
+    s.dynamics = false;
     return s;
 }
 

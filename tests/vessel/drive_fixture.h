@@ -1,5 +1,7 @@
 // One rover in the stand-in host with the focus, driven by world state:
-// its place, attitude and velocity, its thruster levels and rudder.
+// its place, attitude and velocity, its thruster levels and rudder. The
+// world is kinematic (each vessel moves on with the velocity it is given),
+// so every reading of a step is the state a case sets.
 #pragma once
 
 #include <cmath>
@@ -37,7 +39,7 @@ inline VECTOR3 apply(const MATRIX3 &m, const VECTOR3 &v) {
 class DriveRig {
 public:
     explicit DriveRig(double step = 0.02, bool crewAddon = true, const std::string &cls = "DUSTRIDER")
-        : sim(crewAddon, 1, false, step) {
+        : sim(crewAddon, 1, false, step, false) {
         h = sim.create("Rider", cls);
         sim.world.setFocus(h);
     }
@@ -49,11 +51,11 @@ public:
     // contact) or at a height, with this attitude, moving with the velocity
     // given in the rover's own frame.
     void place(const MATRIX3 &rotation, const VECTOR3 &localVelocity, double height = 0) {
-        Vessel &v = record();
-        v.rotation = rotation;
-        v.velocity = apply(rotation, localVelocity);
-        v.position = _V(0, height, 0);
-        v.angularVelocity = _V(0, 0, 0);
+        sim::World &w = sim.world;
+        EXPECT_TRUE(w.setAttitude(h, rotation));
+        EXPECT_TRUE(w.setPosition(h, _V(0, height, 0)));
+        EXPECT_TRUE(w.setAngularVelocity(h, _V(0, 0, 0)));
+        EXPECT_TRUE(w.setVelocity(h, apply(rotation, localVelocity)));
     }
     // Moving forward (negative: backward) at this speed, level and in contact.
     void roll(double forwardSpeed) { place(quarterTurn(), _V(0, 0, forwardSpeed)); }
@@ -62,7 +64,7 @@ public:
         sim.world.setThrusterGroupLevel(h, THGROUP_MAIN, main);
         sim.world.setThrusterGroupLevel(h, THGROUP_RETRO, retro);
     }
-    void rudder(double level) { record().rudderLevel = level; }
+    void rudder(double level) { EXPECT_TRUE(sim.world.setRudderLevel(h, level)); }
 
     double anim(UINT id) { return record().animations.at(id).state; }
     int setCount(UINT id) { return record().animations.at(id).setCount; }

@@ -355,10 +355,10 @@ TEST(Crash, ComingDownFasterThanThreeMetresPerSecondInContactKillsTheCrew) {
                 crew.crewCount = 2;
             }
             // Pitched and turned: the rover's own frame gives another vertical speed.
-            Vessel &v = rig.record();
-            v.rotation = rovertest::attitude(75, 20);
-            v.position = _V(0, c.height, 0);
-            v.velocity = _V(c.across, c.vertical, 0);
+            sim::World &w = rig.sim.world;
+            w.setAttitude(rig.h, rovertest::attitude(75, 20));
+            w.setPosition(rig.h, _V(0, c.height, 0));
+            w.setVelocity(rig.h, _V(c.across, c.vertical, 0));
             rig.step();
             const std::string text = rig.sim.world.debugText();
             if (!c.crash) {

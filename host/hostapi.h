@@ -211,6 +211,7 @@ public:
     char *GetName() const;
     char *GetClassNameA() const;
     void GetStatus(VESSELSTATUS &status) const;
+    void DefSetState(const VESSELSTATUS *status) const;
     void GetRotationMatrix(MATRIX3 &R) const;
     void SetRotationMatrix(const MATRIX3 &R) const;
     void GetAngularVel(VECTOR3 &avel) const;

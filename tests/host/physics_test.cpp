@@ -165,6 +165,26 @@ TEST(Rest, ADropLandsWithTheSpeedOfItsFallThenComesToRest) {
     EXPECT_NEAR(world.find(c.h)->position.y, 0.798, 0.01);
 }
 
+// Dropped pitched and rolled at a heading, a vessel rights itself on its
+// three points and comes to rest level, where it landed.
+TEST(Rest, ATiltedDropSettlesLevelOnItsPoints) {
+    for (double step : {0.01, 0.1}) {
+        sim::World world(withStep(step));
+        Cart c = makeCart(world, sim::attitude(30 * kDeg, 8 * kDeg, -12 * kDeg), _V(4, 1.5, -2), true);
+        world.run(static_cast<int>(std::lround(15.0 / step)));
+        const Vessel &rec = *world.find(c.h);
+        VESSELSTATUS st;
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 1) << step;
+        for (const VECTOR3 &p : rec.touchdown) {
+            VECTOR3 g;
+            c.v->Local2Rel(p, g);
+            EXPECT_NEAR(g.y, 0.0, 0.01) << step << ": on each of its points";
+        }
+        EXPECT_NEAR(std::hypot(rec.position.x - 4, rec.position.z + 2), 0.0, 0.3) << step;
+    }
+}
+
 // ---------------------------------------------------------------- forces, torques and frames
 
 // One thruster or added force on a free vessel without gravity: the change
@@ -335,6 +355,29 @@ TEST(Friction, ASidewaysPushBarelyMovesAForwardOneRolls) {
             double off = std::atan2(moved.x, moved.z) - std::atan2(k.force.x, k.force.z);
             EXPECT_NEAR(std::remainder(off, 2 * kPi), 0.0, 0.02) << k.what << ": along the push";
         }
+    }
+}
+
+// A couple about the vertical on a landed vessel: it turns about its own
+// vertical axis, friction at its points slows it, and it comes to rest level.
+TEST(Friction, ATwistTurnsAVesselOnTheGroundAgainstFriction) {
+    for (double heading : {30.0, 200.0}) {
+        sim::World world;
+        Cart c = makeCart(world, sim::attitude(heading * kDeg, 0, 0));
+        const Vessel &rec = *world.find(c.h);
+        for (int i = 0; i < 50; ++i) {  // 1 s, 400 N m about -y
+            c.v->AddForce(_V(0, 0, 200), _V(1, 0, 0));
+            c.v->AddForce(_V(0, 0, -200), _V(-1, 0, 0));
+            world.step();
+        }
+        EXPECT_LT(rec.angularVelocity.y, -3.0) << heading;
+        EXPECT_GT(rec.angularVelocity.y, -400.0 / 49.5) << heading << ": friction resists";
+        EXPECT_LT(std::hypot(rec.angularVelocity.x, rec.angularVelocity.z), 0.05) << heading << ": about its vertical only";
+        world.run(500);
+        VESSELSTATUS st;
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 1) << heading;
+        EXPECT_NEAR(rec.rotation.m22, 1.0, 1e-4) << heading << ": level";
     }
 }
 

@@ -506,7 +506,7 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
 // angular velocity, attitude and the landed flag (a landed vessel stands on
 // its contact points when dynamics are on).
 void VESSEL::DefSetState(const VESSELSTATUS *status) const {
-    Vessel *v = live(vessel, __func__);
+    Vessel *v = live(vesselHandle, __func__);
     sim::World::Impl *w = sim::currentWorld();
     if (v == nullptr || status == nullptr || w == nullptr) return;
     v->position = status->rpos;

@@ -19,6 +19,11 @@
 //   T undock VESSEL PORT
 //   T delete VESSEL
 //   T save FILE                     the scenario as it stands
+//   T tell VESSEL WORDS...          a command to the vessel's module (the crew
+//                                   add-on stand-in: walk X Z, walkto ROVER, board, stop)
+//   T report VESSEL                 a log line of the vessel's state (place,
+//                                   velocity, contact, empty mass, animation
+//                                   states) and one for each line its module reports
 //
 // T is a simulation time in seconds; a command runs before the first step
 // that starts at or after T, in file order.
@@ -192,7 +197,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
     if (!in) return error = "cannot read script " + path, false;
     static const std::map<std::string, size_t> kArity = {{"key", 1},   {"thrust", 3}, {"rudder", 2},
                                                          {"focus", 1}, {"dock", 4},   {"undock", 2},
-                                                         {"delete", 1}, {"save", 1}};
+                                                         {"delete", 1}, {"save", 1}, {"tell", 2},
+                                                         {"report", 1}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -210,7 +216,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
         if (arity == kArity.end()) return error = where + "unknown command", false;
         size_t args = c.words.size() - 1;
         bool keyUp = c.words[0] == "key" && args == 2 && c.words[2] == "up";
-        if (args != arity->second && !keyUp) return error = where + c.words[0] + " takes " + std::to_string(arity->second) + " arguments", false;
+        bool longTell = c.words[0] == "tell" && args > 2;  // the command may have words of its own
+        if (args != arity->second && !keyUp && !longTell) return error = where + c.words[0] + " takes " + std::to_string(arity->second) + " arguments", false;
         DWORD code;
         THGROUP_TYPE type;
         double number2;
@@ -228,6 +235,30 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
     }
     std::stable_sort(commands.begin(), commands.end(), [](const Command &a, const Command &b) { return a.time < b.time; });
     return true;
+}
+
+std::string formatVector(const VECTOR3 &v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", v.x, v.y, v.z);
+    return text;
+}
+
+// One log line of what the host knows of a vessel, then its module's lines.
+void reportVessel(sim::World &world, OBJHANDLE h) {
+    Vessel &v = *world.find(h);
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, " speed %.3f mass %.3f", std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y + v.velocity.z * v.velocity.z),
+                  v.emptyMass);
+    std::string line = "report " + v.name + ": pos " + formatVector(v.position) + " vel " +
+                       formatVector(v.velocity) + numbers +
+                       (v.iface != nullptr && v.iface->GroundContact() ? " contact" : " air") +
+                       (v.landed ? " landed" : "") + " anim";
+    for (const Vessel::Animation &a : v.animations) {
+        std::snprintf(numbers, sizeof numbers, " %.4f", a.state);
+        line += numbers;
+    }
+    world.note(line);
+    for (const std::string &more : world.vesselReport(h)) world.note("report " + v.name + ": " + more);
 }
 
 // Runs one command; false with a message when it names what is not there.
@@ -289,6 +320,21 @@ bool runCommand(sim::World &world, const Command &c, std::string &error) {
         OBJHANDLE h = vessel(w[1]);
         if (h == nullptr) return false;
         world.deleteVessel(h);
+        return true;
+    }
+    if (w[0] == "tell") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        std::string command;
+        for (size_t i = 2; i < w.size(); ++i) command += (i > 2 ? " " : "") + w[i];
+        const int result = world.vesselCommand(h, command);
+        world.note("tell " + w[1] + " " + command + ": " + std::to_string(result));
+        return true;
+    }
+    if (w[0] == "report") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        reportVessel(world, h);
         return true;
     }
     // save

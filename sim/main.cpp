@@ -19,11 +19,16 @@
 //   T undock VESSEL PORT
 //   T delete VESSEL
 //   T save FILE                     the scenario as it stands
-//   T tell VESSEL WORDS...          a command to the vessel's module (the crew
-//                                   add-on stand-in: walk X Z, walkto ROVER, board, stop)
+//   T walk VESSEL X Z               a crew vessel walks to the ground point (X, Z), m
+//   T walkto VESSEL ROVER           a crew vessel walks into ROVER's airlock box
+//   T board VESSEL                  a crew vessel asks to board (key E with the
+//                                   crew vessel in focus does the same)
 //   T report VESSEL                 a log line of the vessel's state (place,
 //                                   velocity, contact, empty mass, animation
 //                                   states) and one for each line its module reports
+//
+// walk, walkto and board go to the vessel's module (the crew add-on
+// stand-in); the log notes when a vessel refuses one.
 //
 // T is a simulation time in seconds; a command runs before the first step
 // that starts at or after T, in file order.
@@ -197,7 +202,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
     if (!in) return error = "cannot read script " + path, false;
     static const std::map<std::string, size_t> kArity = {{"key", 1},   {"thrust", 3}, {"rudder", 2},
                                                          {"focus", 1}, {"dock", 4},   {"undock", 2},
-                                                         {"delete", 1}, {"save", 1}, {"tell", 2},
+                                                         {"delete", 1}, {"save", 1},
+                                                         {"walk", 3},   {"walkto", 2}, {"board", 1},
                                                          {"report", 1}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -216,8 +222,7 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
         if (arity == kArity.end()) return error = where + "unknown command", false;
         size_t args = c.words.size() - 1;
         bool keyUp = c.words[0] == "key" && args == 2 && c.words[2] == "up";
-        bool longTell = c.words[0] == "tell" && args > 2;  // the command may have words of its own
-        if (args != arity->second && !keyUp && !longTell) return error = where + c.words[0] + " takes " + std::to_string(arity->second) + " arguments", false;
+        if (args != arity->second && !keyUp) return error = where + c.words[0] + " takes " + std::to_string(arity->second) + " arguments", false;
         DWORD code;
         THGROUP_TYPE type;
         double number2;
@@ -228,6 +233,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
             return error = where + "expected: thrust VESSEL GROUP LEVEL, the level a number from 0 to 1", false;
         if (c.words[0] == "rudder" && (!parseNumber(c.words[2], number2) || number2 < -1 || number2 > 1))
             return error = where + "expected: rudder VESSEL LEVEL, the level a number from -1 to 1", false;
+        if (c.words[0] == "walk" && (!parseNumber(c.words[2], number2) || !parseNumber(c.words[3], number2)))
+            return error = where + "expected: walk VESSEL X Z", false;
         if ((c.words[0] == "dock" && (!parseCount(c.words[2], port) || !parseCount(c.words[4], port))) ||
             (c.words[0] == "undock" && !parseCount(c.words[2], port)))
             return error = where + "ports are whole numbers", false;
@@ -322,13 +329,15 @@ bool runCommand(sim::World &world, const Command &c, std::string &error) {
         world.deleteVessel(h);
         return true;
     }
-    if (w[0] == "tell") {
+    if (w[0] == "walk" || w[0] == "walkto" || w[0] == "board") {
         OBJHANDLE h = vessel(w[1]);
         if (h == nullptr) return false;
-        std::string command;
-        for (size_t i = 2; i < w.size(); ++i) command += (i > 2 ? " " : "") + w[i];
+        if (w[0] == "walkto" && vessel(w[2]) == nullptr) return false;
+        std::string command = w[0];
+        for (size_t i = 2; i < w.size(); ++i) command += " " + w[i];
         const int result = world.vesselCommand(h, command);
-        world.note("tell " + w[1] + " " + command + ": " + std::to_string(result));
+        if (result != 1)
+            world.note(w[1] + (result < 0 ? " takes no crew commands: " : " refused: ") + command);
         return true;
     }
     if (w[0] == "report") {

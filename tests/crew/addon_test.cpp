@@ -3,6 +3,8 @@
 // and an ejected one flies clear and lands.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sys/wait.h>
 
 #include "movement_fixture.h"
 
@@ -194,6 +196,73 @@ TEST(CrewAddon, EjectedCrewVesselFliesClearAndLands) {
     EXPECT_TRUE(oapiGetVesselInterface(bo->handle)->GroundContact());
     const VECTOR3 d = w.inRoverFrame(bo);
     EXPECT_GT(std::hypot(d.x, d.z), 2.5);  // clear of the rover's box
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the host's script
+
+namespace {
+
+struct HostRun {
+    int status;
+    std::string output;
+};
+
+HostRun runHost(const std::string &args) {
+    std::string command = std::string(SIMHOST_PROGRAM) + " " + args + " 2>&1";
+    HostRun run{-1, {}};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The x and z of a vessel's POS line in a saved scenario.
+bool savedPosition(const std::string &scenario, const std::string &vessel, double &x, double &z) {
+    size_t at = scenario.find(vessel + ":");
+    if (at == std::string::npos) return false;
+    at = scenario.find("POS ", at);
+    double y;
+    return at != std::string::npos && std::sscanf(scenario.c_str() + at, "POS %lf %lf %lf", &x, &y, &z) == 3;
+}
+
+TEST(CrewAddonScript, CrewVesselsWalkAndBoardOnTheScriptsCommands) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("crew.scn",
+              "BEGIN_SHIPS\n"
+              "Rover:DUSTRIDER\n  STATUS Landed\n  POS 0 0 0\n  HEADING 30\nEND\n"
+              "UMmu_Eng-Ann_Lee:UMmu\n  STATUS Landed\n  POS 20 0 0\nEND\n"
+              "END_SHIPS\n");
+    dir.write("crew.script",
+              "0 walk UMmu_Eng-Ann_Lee 20 7\n"
+              "6 save walked.scn\n"
+              "6 walkto UMmu_Eng-Ann_Lee Rover\n"
+              "22 save arrived.scn\n"
+              "22 board UMmu_Eng-Ann_Lee\n"
+              "22 board Rover\n");
+    HostRun run = runHost("--root=. --scenariox=crew.scn --script=crew.script --maxframes=1150 --step=0.02");
+    ASSERT_EQ(run.status, 0) << run.output;
+    double x = 0, z = 0;
+    ASSERT_TRUE(savedPosition(dir.read("walked.scn"), "UMmu_Eng-Ann_Lee", x, z));
+    EXPECT_NEAR(x, 20, 0.05);
+    EXPECT_NEAR(z, 7, 0.05);
+    ASSERT_TRUE(savedPosition(dir.read("arrived.scn"), "UMmu_Eng-Ann_Lee", x, z));
+    EXPECT_LT(std::hypot(x, z), 2.0);  // in the rover's box, -2 .. 2 m around it
+    EXPECT_TRUE(run.output.find("Rover takes no crew commands: board") != std::string::npos) << run.output;
+
+    dir.write("bad.script", "0 walkto UMmu_Eng-Ann_Lee Nobody\n");
+    run = runHost("--root=. --scenariox=crew.scn --script=bad.script --maxframes=2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.find("no vessel Nobody") != std::string::npos) << run.output;
+    dir.write("bad.script", "0 walk UMmu_Eng-Ann_Lee north 3\n");
+    EXPECT_EQ(runHost("--root=. --scenariox=crew.scn --script=bad.script --maxframes=2").status, 2);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 // The record of the vessel with this handle, if it is one of the current
 // world's vessels. Each call names the operation, which the world's call
-// journal keeps when it is on.
+// journal keeps when it is on (a call of the host's own names none).
 Vessel *live(OBJHANDLE h, const char *operation) { return sim::journaledVessel(h, operation); }
 
 // What GetName and GetClassNameA give for an interface without a vessel.
@@ -408,7 +408,14 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
         known = sim::parseDefaultLine(text, direct);
         if (known) sim::applyStatus(*w, *v, direct);
     }
-    if (!known) v->unparsedLines.push_back(text);
+    if (!known) {
+        v->unparsedLines.push_back(text);
+        // One of the host's own lines that does not read: say so, the value stays out.
+        static const char *const kDefaultKeys[] = {"STATUS", "POS", "VEL", "HEADING", "AROT", "VROT", "PRPLEVEL", "DOCKINFO"};
+        std::string key = text.substr(0, text.find_first_of(" \t"));
+        for (const char *k : kDefaultKeys)
+            if (sim::equalsIgnoreCase(key, k)) sim::refuse(*v, "scenario line", "\"" + text + "\"");
+    }
 }
 
 // ---------------------------------------------------------------- motion and forces

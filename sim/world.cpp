@@ -76,9 +76,8 @@ void World::Impl::dockEvent(OBJHANDLE h, UINT port, OBJHANDLE mate) {
     VESSEL2 *cb = callbacks(*v);
     if (cb == nullptr) return;
     ActiveWorld active(this);
-    ++callbackDepth;
+    InCallback inCallback(callbackDepth);
     cb->clbkDockEvent(static_cast<int>(port), mate);
-    --callbackDepth;
 }
 
 void World::Impl::checkDebugLine() {

@@ -523,6 +523,12 @@ TEST(Environment, NonFiniteInputsAreRefusedWhereTheyEnter) {
     int refusals = 0;
     for (const auto &e : world.log()) refusals += e.text.rfind("Cart: ", 0) == 0 && e.text.find("refused") != std::string::npos;
     EXPECT_EQ(refusals, 9) << "each names the vessel";
+    OBJHANDLE odd = world.createVesselFromLines("Odd", "Plain", {"STATUS Orbiting", "POS 1 nan 2", "VEL inf 0 0", "POS 3 4 5"});
+    EXPECT_TRUE(sameBits(world.find(odd)->position, _V(3, 4, 5)));
+    EXPECT_TRUE(sameBits(world.find(odd)->velocity, _V(0, 0, 0)));
+    int lines = 0;
+    for (const auto &e : world.log()) lines += e.text.rfind("Odd: scenario line refused: \"", 0) == 0;
+    EXPECT_EQ(lines, 2);
     std::string error;
     EXPECT_EQ(world.createVessel("Bad", "Plain", flyingAt(_V(0, nan, 0)), &error), nullptr);
     EXPECT_NE(error.find("Bad"), std::string::npos) << error;

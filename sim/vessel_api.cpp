@@ -516,6 +516,9 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
     Vessel *v = live(vesselHandle, __func__);
     sim::World::Impl *w = sim::currentWorld();
     if (v == nullptr || status == nullptr || w == nullptr) return;
+    if (!sim::finite(status->rpos) || !sim::finite(status->rvel) || !sim::finite(status->vrot) ||
+        !sim::finite(status->arot))
+        return sim::refuse(*v, __func__, "a status that is not finite");
     v->position = status->rpos;
     v->velocity = status->rvel;
     v->angularVelocity = status->vrot;

@@ -104,12 +104,12 @@ constexpr const char kEvaFile[] = "Config/UMmutmp.cfg";
 constexpr const char kTransferFile[] = "Config/UMmutmpT.cfg";
 
 // Every class needs its configuration, as in the host: without one for
-// "UMmu", the host creates no crew vessel. Kinematic: the vessels keep the
-// places and attitudes the tests give them (no gravity or contact forces),
-// so a crew vessel put on a face of the airlock box stays exactly there.
+// "UMmu", the host creates no crew vessel.
 inline sim::Settings movementSettings() {
     sim::Settings s;
     s.plainVesselForUnknownClass = false;
+    // Kinematic: the rover keeps the pose and velocity set here, without
+    // gravity or ground, so that box faces stay exact in its frame.
     s.dynamics = false;
     return s;
 }

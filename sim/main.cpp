@@ -23,6 +23,9 @@
 //   T walkto VESSEL ROVER           a crew vessel walks into ROVER's airlock box
 //   T board VESSEL                  a crew vessel asks to board (key E with the
 //                                   crew vessel in focus does the same)
+//   T report VESSEL                 a log line of the vessel's state (place,
+//                                   velocity, contact, empty mass, animation
+//                                   states) and one for each line its module reports
 //
 // walk, walkto and board go to the vessel's module (the crew add-on
 // stand-in); the log notes when a vessel refuses one.
@@ -200,7 +203,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
     static const std::map<std::string, size_t> kArity = {{"key", 1},   {"thrust", 3}, {"rudder", 2},
                                                          {"focus", 1}, {"dock", 4},   {"undock", 2},
                                                          {"delete", 1}, {"save", 1},
-                                                         {"walk", 3},   {"walkto", 2}, {"board", 1}};
+                                                         {"walk", 3},   {"walkto", 2}, {"board", 1},
+                                                         {"report", 1}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -238,6 +242,30 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
     }
     std::stable_sort(commands.begin(), commands.end(), [](const Command &a, const Command &b) { return a.time < b.time; });
     return true;
+}
+
+std::string formatVector(const VECTOR3 &v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", v.x, v.y, v.z);
+    return text;
+}
+
+// One log line of what the host knows of a vessel, then its module's lines.
+void reportVessel(sim::World &world, OBJHANDLE h) {
+    Vessel &v = *world.find(h);
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, " speed %.3f mass %.3f", std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y + v.velocity.z * v.velocity.z),
+                  v.emptyMass);
+    std::string line = "report " + v.name + ": pos " + formatVector(v.position) + " vel " +
+                       formatVector(v.velocity) + numbers +
+                       (v.iface != nullptr && v.iface->GroundContact() ? " contact" : " air") +
+                       (v.landed ? " landed" : "") + " anim";
+    for (const Vessel::Animation &a : v.animations) {
+        std::snprintf(numbers, sizeof numbers, " %.4f", a.state);
+        line += numbers;
+    }
+    world.note(line);
+    for (const std::string &more : world.vesselReport(h)) world.note("report " + v.name + ": " + more);
 }
 
 // Runs one command; false with a message when it names what is not there.
@@ -310,6 +338,12 @@ bool runCommand(sim::World &world, const Command &c, std::string &error) {
         const int result = world.vesselCommand(h, command);
         if (result != 1)
             world.note(w[1] + (result < 0 ? " takes no crew commands: " : " refused: ") + command);
+        return true;
+    }
+    if (w[0] == "report") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        reportVessel(world, h);
         return true;
     }
     // save

@@ -11,6 +11,8 @@
 // headers rename it to GetClassNameA themselves).
 #pragma once
 
+#include <utility>
+
 #include "hostapi.h"
 
 namespace hostapi_detail {
@@ -24,4 +26,4 @@ struct FirstParameter<Result (Class::*)(First, Rest...)> {
 
 using HostKey = hostapi_detail::FirstParameter<decltype(&VESSEL2::clbkConsumeBufferedKey)>::type;
 using VesselCount = decltype(oapiGetVesselCount());
-using AttachmentIndex = decltype(static_cast<const VESSEL *>(nullptr)->AttachmentCount(true));
+using AttachmentIndex = decltype(std::declval<const VESSEL &>().AttachmentCount(true));

@@ -1,6 +1,7 @@
 // The install step: `cmake --install` lays the deliverables of either host
 // interface flavour, their class configurations and the placeholder meshes
-// into a host's installation folder, beside what the folder already holds.
+// into a host's installation folder, beside what the folder already holds
+// and without replacing a mesh that is there already.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -69,6 +70,7 @@ TEST_P(Install, LaysModulesConfigurationsAndMeshesIntoTheHostFolder) {
     const Flavour f = GetParam();
     testsupport::ScratchDir host;
     host.write("Modules/Other.so", "another vessel's module\n");
+    host.write("Meshes/ummu/ummuSCI.msh", "the crew add-on's own suit\n");
     install(host, f.component);
 
     const fs::path root = host.path();
@@ -77,6 +79,7 @@ TEST_P(Install, LaysModulesConfigurationsAndMeshesIntoTheHostFolder) {
     EXPECT_TRUE(sameBytes(root / "Modules" / dust, fs::path(f.moduleDir) / dust));
     EXPECT_TRUE(sameBytes(root / "Modules" / rider, fs::path(f.moduleDir) / rider));
     EXPECT_EQ(host.read("Modules/Other.so"), "another vessel's module\n");
+    EXPECT_EQ(host.read("Meshes/ummu/ummuSCI.msh"), "the crew add-on's own suit\n") << "a mesh already there is kept";
 
     EXPECT_EQ(host.read("Config/Vessels/DUSTRIDER.cfg"), "ClassName = DUSTRIDER\nModule = DUSTRIDER1\n");
     EXPECT_EQ(host.read("Config/Vessels/RIDERUMMU.cfg"), "ClassName = RIDERUMMU\nModule = RIDERUMMU\n");

@@ -85,6 +85,84 @@ public:
     // interface: the condition for every publication.
     bool canPublish() const { return vessel != nullptr && attachment != nullptr; }
 
+    // ------------------------------------------------------------ crew vessel spawn
+
+    // Has the host create the crew vessel of a member who leaves, of class
+    // "UMmu", after writing the exchange record for it.
+    //
+    // Transfer when not ejecting and the rover's port dockIndex holds a
+    // docked ship: the crew vessel "UMmuT" + that ship's name stands at the
+    // centre of the ship's published airlock box with the ship's velocity,
+    // the record goes to "config\UMmutmpT.cfg", and the new vessel gets the
+    // parent point "U-Mm" carrying (age, pulse, weight). Otherwise EVA: the
+    // crew vessel "UMmu_" + displayName stands at position (rover frame;
+    // none: the origin) with the rover's velocity plus GlobalRot of velocity
+    // (none: zero) plus k = 5 * (|w.x| + |w.y|) along z, w the rover's
+    // angular velocity; the record goes to "config\UMmutmp.cfg". Spaces in
+    // object names become underscores; rotation (radians, optional) turns the
+    // new vessel. Age outside 0..120 goes out as 41, pulse outside 0..140 as
+    // 60, spawnValue outside 0..4000 as 100; weight (kg) as given.
+    //   1   EVA crew vessel asked for (also when the host created none)
+    //   2   transfer crew vessel created
+    //   -1  the docked ship has no "UMmu" point (no crew vessel created)
+    //   -2  all its "UMmu" points read closed
+    //   -3  no vessel interface for the rover or the docked ship
+    //   3   the host gave no interface for the new transfer crew vessel
+    // An exchange file that cannot be written is skipped; the spawn goes on.
+    int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
+                            int32_t pulse, int32_t weight, const char *meshName,
+                            const VECTOR3 *position, const VECTOR3 *rotation,
+                            const VECTOR3 *velocity);
+
+    // Turns the vessel by angles (radians): R = R0 * Rx * Ry * Rz. Nothing
+    // happens for a vessel without an interface.
+    static void rotateSpawnedVessel(const VECTOR3 &angles, OBJHANDLE vesselHandle);
+
+    // Free seats published by the ship docked at that port of the rover
+    // (rotation z of its first "UMmu" point, truncated), or -1 when the link
+    // has no point or interface, nothing is docked there, or the ship has
+    // no interface or no "UMmu" point.
+    int32_t dockedShipFreeSeats(int32_t port) const;
+
+    // ------------------------------------------------------------ arrival
+
+    // Runs every step; looks for an arrival once more than 0.25 s of
+    // simulation time has gathered since the last opportunity, and only
+    // while the airlock is open. Walks the host's vessels in list order:
+    //   1   a walking crew vessel (class "UMmu...", two or more parent
+    //       points, the last one "U-Mm", name "UMmu_" + display name) stands
+    //       in the airlock box, faces included; its data are in arrivedName
+    //       (underscores read as spaces), arrivedAge/Pulse/Weight
+    //   2   a transfer crew vessel addressed to this rover was found and its
+    //       record read from "config\UMmutmpT.cfg" (the file is deleted)
+    //   3   a transfer crew vessel addressed to this rover was found, but no
+    //       whole record naming a member could be read: it is to be
+    //       removed, and no member comes aboard
+    //   0   nothing (not yet time, airlock closed, or a transfer crew vessel
+    //       for another ship was met: that ends the walk)
+    //   -3  the link has no vessel interface or handle
+    // For 1, 2 and 3, pendingArrival is the crew vessel. A transfer crew
+    // vessel is addressed to this rover when its name is the one a sender
+    // forms from this rover's name ("UMmuT" + name, cut to 38 characters,
+    // spaces as underscores). Walking crew vessels whose names cannot carry
+    // a member (nothing after the prefix, or 40 characters or more) and
+    // vessels already taken aboard at this simulation time are passed over.
+    int32_t scanArrivals();
+
+    // Copies what follows the first five characters of arrivedName (a
+    // display name), at most min(size, 32) characters, filling the rest of
+    // that count with zeros; no terminator when the text is that long or
+    // longer (callers pass a larger zeroed buffer).
+    void getArrivedName(char *buffer, int32_t size) const;
+    int32_t getArrivedAge() const { return arrivedAge; }
+    int32_t getArrivedPulse() const { return arrivedPulse; }
+    int32_t getArrivedWeight() const { return arrivedWeight; }
+    OBJHANDLE getPendingArrival() const { return pendingArrival; }
+
+    // Notes that this crew vessel has been taken aboard, so that no rover of
+    // the module takes it again before the host removes it.
+    static void claimArrival(OBJHANDLE crewVessel);
+
     // ------------------------------------------------------------ members, in order
 
     int32_t dockIndex;            // dock port examined for transfers; always 0
@@ -108,9 +186,24 @@ public:
     static constexpr int32_t kStartFreeSeats = 1000;
     static constexpr int32_t kStartArrivedWeight = 60;  // kg
 
+    static constexpr double kScanPeriod = 0.25;  // s of simulation time
+
 private:
     // Sends all nine values to the rover's "UMmu" point.
     void publish() const;
+    // The ship docked at the rover's port, or null.
+    OBJHANDLE dockedShip(int32_t port) const;
+    int32_t spawnTransfer(OBJHANDLE ship, const char *displayName, int32_t age,
+                          int32_t spawnValue, int32_t pulse, int32_t weight,
+                          const VECTOR3 *rotation);
+    int32_t spawnEva(const char *displayName, int32_t age, int32_t spawnValue, int32_t pulse,
+                     int32_t weight, const char *meshName, const VECTOR3 *position,
+                     const VECTOR3 *rotation, const VECTOR3 *velocity);
+    // A walking crew vessel in the box: 1 with its data taken, else 0.
+    int32_t walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints);
+    // A transfer crew vessel addressed to this rover: 2 or 3.
+    int32_t takeTransfer(OBJHANDLE h);
+
 };
 
 // Entries of the link table: the number of rovers that can start crew in
@@ -124,3 +217,13 @@ extern AirlockLink airlockLinkTable[kAirlockLinkCount];
 // of a(r, k) * b(k, c). Returns result. The inputs are only read, and result
 // may be one of them (the product is formed before it is stored).
 MATRIX3 &matrixProduct(MATRIX3 &result, const MATRIX3 &a, const MATRIX3 &b);
+
+// Crew vessel object names are formed into fields of this size (at most 38
+// characters).
+constexpr size_t kCrewVesselNameBytes = 39;
+
+// The object name of a crew vessel that carries a member to the ship of
+// that name: "UMmuT" + the name, cut to 38 characters, every space an
+// underscore. Sender and receiver both form it this way, so a receiver
+// recognises crew vessels addressed to it whatever its name holds.
+void transferVesselName(const char *shipName, char (&name)[kCrewVesselNameBytes]);

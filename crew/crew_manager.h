@@ -57,6 +57,7 @@ public:
     static constexpr int32_t kMaxEvaMeshChars = 150;
     // Names this long or longer are refused by lookups without a search.
     static constexpr int32_t kNameRefusalLength = 40;
+    static constexpr size_t kDisplayNameBytes = 80;
 
     // Values after init.
     static constexpr int32_t kDefaultMaxSeats = 8;
@@ -149,6 +150,39 @@ public:
     // characters. 0 when no name is given or not ready.
     int32_t setEvaMeshName(const char *mesh);
 
+    // ------------------------------------------------------------ leaving and arriving
+
+    // The member leaves on EVA, or crosses to the ship docked at the rover's
+    // port 0 when that ship publishes a crew airlock. Checks in this order,
+    // the first failing deciding: ready (-6), a name shorter than 40
+    // characters (-4), someone aboard (0); then lastDepartedName is
+    // cleared; the airlock open (-1); when docked, the ship's free seats
+    // (0: -3, none published: -5); the member aboard (-4, letter case
+    // ignored). Then the crew vessel is spawned with the member's display
+    // name ("Eng-Ann Lee", or the bare name without a role), age, pulse,
+    // whole-kilogram weight, evaSpawnValue, evaMeshName, evaPosition and
+    // evaRotation:
+    //   1  EVA done       2  transferred to the docked ship
+    //   -2 the docked ship's airlock is closed
+    //   -5 the docked ship has no "UMmu" point      -6 the spawn failed
+    // Only on 1 and 2 is the member removed (empty mass, free seats) and
+    // the name kept in lastDepartedName.
+    int32_t evaMember(const char *name);
+    // Throws the member clear: as evaMember without the airlock and dock
+    // checks, at ejectPosition, ejectRotation and ejectVelocity; the link
+    // is in eject mode for the spawn, so it never transfers. 1, 0, -4 or -6.
+    int32_t ejectMember(const char *name);
+
+    // Once per simulation step: takes aboard what the link's arrival scan
+    // found. -1 not ready; 0 nothing arrived (also while the airlock is
+    // closed, and when a transfer crew vessel without a readable record was
+    // removed); 1 a member walked in (the rover gets the focus); 2 a member
+    // was transferred aboard (the focus stays). The crew vessel is deleted,
+    // its display name split at the first hyphen into role code and name,
+    // the name kept in lastArrivedName and the member added (addMember's
+    // clamps; a full rover adds no one, and the result stays 1 or 2).
+    int32_t processArrival();
+
     // ------------------------------------------------------------ scenario lines
 
     // One line per member aboard, slot order, key "UMMUCREW" and the value
@@ -205,6 +239,12 @@ private:
     int32_t findByName(const char *name) const;
     // A name given and shorter than kNameRefusalLength.
     static bool searchableName(const char *name);
+    // The member in slot i as a crew vessel shows it: "role-name", or the
+    // bare name without a role.
+    void displayName(int32_t slot, char (&text)[kDisplayNameBytes]) const;
+    // Spawn result to evaMember/ejectMember result; on success the member
+    // leaves the roster.
+    int32_t finishDeparture(int32_t slot, int32_t spawnResult);
 };
 
 // Module-wide: the table entry the next successful start receives. Only

@@ -44,4 +44,38 @@ inline bool equalIgnoringCase(const char *a, const char *b, size_t max) {
     return true;
 }
 
+// prefix followed by text, at most maxChars characters in all (and never
+// more than dst holds), always terminated. A missing text counts as empty.
+inline void joinBounded(char *dst, size_t dstSize, const char *prefix, const char *text,
+                        size_t maxChars) {
+    if (maxChars > dstSize - 1) maxChars = dstSize - 1;
+    size_t n = 0;
+    for (const char *p = prefix; p != nullptr && *p != '\0' && n < maxChars; ++p) dst[n++] = *p;
+    for (const char *p = text; p != nullptr && *p != '\0' && n < maxChars; ++p) dst[n++] = *p;
+    dst[n] = '\0';
+}
+
+// Every occurrence of from becomes to, up to the terminator.
+inline void replaceChar(char *text, char from, char to) {
+    for (; *text != '\0'; ++text)
+        if (*text == from) *text = to;
+}
+
+// True when text begins with prefix (exact letter case).
+inline bool startsWith(const char *text, const char *prefix) {
+    for (; *prefix != '\0'; ++prefix, ++text)
+        if (*text != *prefix) return false;
+    return true;
+}
+
+// A number read from another vessel, cut toward zero to an int. Values
+// beyond the int range give its nearest end and NaN gives 0, since the
+// plain conversion of those is undefined.
+inline int truncToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
 }  // namespace crew_text

@@ -252,6 +252,7 @@ public:
     char *GetClassNameA() const;
 #endif
     void GetStatus(VESSELSTATUS &status) const;
+    void DefSetState(const VESSELSTATUS *status) const;
     void GetRotationMatrix(MATRIX3 &R) const;
     void SetRotationMatrix(const MATRIX3 &R) const;
     void GetAngularVel(VECTOR3 &avel) const;
@@ -347,6 +348,7 @@ DWORD oapiGetVesselCount();
 OBJHANDLE oapiGetVesselByIndex(int index);
 void oapiGetObjectName(OBJHANDLE hObj, char *name, int n);
 void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos);
+double oapiGetSimTime();
 double oapiGetSimStep();
 double oapiRand();
 MESHHANDLE oapiLoadMeshGlobal(const char *fname);

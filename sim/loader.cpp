@@ -146,6 +146,38 @@ std::vector<std::string> World::pluginReports() const {
     return lines;
 }
 
+int World::vesselCommand(OBJHANDLE h, const std::string &command) {
+    using Command = int (*)(VESSEL *, const char *);
+    Vessel *v = impl_->find(h);
+    if (v == nullptr || v->module == nullptr || v->module->handle == nullptr) return -1;
+    auto entry = reinterpret_cast<Command>(dlsym(v->module->handle, "SimHostVesselCommand"));
+    if (entry == nullptr) return -1;
+    ActiveWorld active(impl_.get());
+    ++impl_->callbackDepth;
+    const int result = entry(v->iface, command.c_str());
+    --impl_->callbackDepth;
+    impl_->checkDebugLine();
+    return result;
+}
+
+std::vector<std::string> World::vesselReport(OBJHANDLE h) {
+    using LineSink = void (*)(const char *, void *);
+    using Report = void (*)(VESSEL *, LineSink, void *);
+    std::vector<std::string> lines;
+    Vessel *v = impl_->find(h);
+    if (v == nullptr || v->module == nullptr || v->module->handle == nullptr) return lines;
+    auto report = reinterpret_cast<Report>(dlsym(v->module->handle, "SimHostVesselReport"));
+    if (report == nullptr) return lines;
+    ActiveWorld active(impl_.get());
+    report(
+        v->iface,
+        [](const char *text, void *context) {
+            static_cast<std::vector<std::string> *>(context)->push_back(text != nullptr ? text : "");
+        },
+        &lines);
+    return lines;
+}
+
 LoadResult World::moduleForClass(const std::string &className) {
     LoadResult result;
     Impl::ClassInfo info = impl_->classInfo(className);

@@ -18,6 +18,13 @@
 //   T undock VESSEL PORT
 //   T delete VESSEL
 //   T save FILE                     the scenario as it stands
+//   T walk VESSEL X Z               a crew vessel walks to the ground point (X, Z), m
+//   T walkto VESSEL ROVER           a crew vessel walks into ROVER's airlock box
+//   T board VESSEL                  a crew vessel asks to board (key E with the
+//                                   crew vessel in focus does the same)
+//
+// walk, walkto and board go to the vessel's module (the crew add-on
+// stand-in); the log notes when a vessel refuses one.
 //
 // T is a simulation time in seconds; a command runs before the first step
 // that starts at or after T, in file order.
@@ -187,7 +194,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
     if (!in) return error = "cannot read script " + path, false;
     static const std::map<std::string, size_t> kArity = {{"key", 1},   {"thrust", 3}, {"rudder", 2},
                                                          {"focus", 1}, {"dock", 4},   {"undock", 2},
-                                                         {"delete", 1}, {"save", 1}};
+                                                         {"delete", 1}, {"save", 1},
+                                                         {"walk", 3},   {"walkto", 2}, {"board", 1}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -213,6 +221,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
         if (c.words[0] == "thrust" && (!groupType(c.words[2], type) || !parseNumber(c.words[3], number2)))
             return error = where + "expected: thrust VESSEL GROUP LEVEL", false;
         if (c.words[0] == "rudder" && !parseNumber(c.words[2], number2)) return error = where + "expected: rudder VESSEL LEVEL", false;
+        if (c.words[0] == "walk" && (!parseNumber(c.words[2], number2) || !parseNumber(c.words[3], number2)))
+            return error = where + "expected: walk VESSEL X Z", false;
         if ((c.words[0] == "dock" && (!parseCount(c.words[2], port) || !parseCount(c.words[4], port))) ||
             (c.words[0] == "undock" && !parseCount(c.words[2], port)))
             return error = where + "ports are whole numbers", false;
@@ -281,6 +291,17 @@ bool runCommand(sim::World &world, const Command &c, std::string &error) {
         OBJHANDLE h = vessel(w[1]);
         if (h == nullptr) return false;
         world.deleteVessel(h);
+        return true;
+    }
+    if (w[0] == "walk" || w[0] == "walkto" || w[0] == "board") {
+        OBJHANDLE h = vessel(w[1]);
+        if (h == nullptr) return false;
+        if (w[0] == "walkto" && vessel(w[2]) == nullptr) return false;
+        std::string command = w[0];
+        for (size_t i = 2; i < w.size(); ++i) command += " " + w[i];
+        const int result = world.vesselCommand(h, command);
+        if (result != 1)
+            world.note(w[1] + (result < 0 ? " takes no crew commands: " : " refused: ") + command);
         return true;
     }
     // save

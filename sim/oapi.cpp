@@ -124,6 +124,11 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos) {
     *pos = v != nullptr ? v->position : _V(0, 0, 0);
 }
 
+double oapiGetSimTime() {
+    sim::World::Impl *w = sim::currentWorld();
+    return w != nullptr ? w->simt : 0.0;
+}
+
 double oapiGetSimStep() {
     sim::World::Impl *w = sim::currentWorld();
     return w != nullptr ? w->lastStep : 0.0;

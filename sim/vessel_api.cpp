@@ -487,6 +487,21 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
     status.status = v->landed ? 1 : 0;
 }
 
+// The vessel takes the status as its state at once: position, velocity,
+// angular velocity, attitude and the landed flag (a landed vessel stands on
+// its contact points when dynamics are on).
+void VESSEL::DefSetState(const VESSELSTATUS *status) const {
+    Vessel *v = live(vessel, __func__);
+    sim::World::Impl *w = sim::currentWorld();
+    if (v == nullptr || status == nullptr || w == nullptr) return;
+    v->position = status->rpos;
+    v->velocity = status->rvel;
+    v->angularVelocity = status->vrot;
+    v->rotation = sim::rotationFromAngles(status->arot);
+    v->landed = status->status == 1;
+    if (v->landed && w->settings.dynamics) w->settleOnGround(*v);
+}
+
 void VESSEL::GetRotationMatrix(MATRIX3 &R) const {
     Vessel *v = live(vessel, __func__);
     R = v != nullptr ? v->rotation : sim::identity();

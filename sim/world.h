@@ -282,6 +282,18 @@ public:
     // which the host calls to collect its lines (the add-on stand-ins report
     // the calls they received this way).
     std::vector<std::string> pluginReports() const;
+    // A vessel module may also export
+    //   extern "C" int SimHostVesselCommand(VESSEL *vessel, const char *command);
+    //   extern "C" void SimHostVesselReport(VESSEL *vessel,
+    //                                       void (*line)(const char *text, void *context),
+    //                                       void *context);
+    // through which scripts and tests drive its vessels beyond keys and
+    // thrusters (the crew add-on stand-in's crew vessels walk and board this
+    // way) and the host collects what a vessel has to say. vesselCommand
+    // gives the module's result, or -1 when the vessel has no module or its
+    // module no such entry; vesselReport gives no lines then.
+    int vesselCommand(OBJHANDLE h, const std::string &command);
+    std::vector<std::string> vesselReport(OBJHANDLE h);
     // Instance handles InitLib received, in order.
     const std::vector<HINSTANCE> &initLibCalls() const;
 

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "crew_fixture.h"
+#include "movement_fixture.h"
 
 namespace {
 
@@ -180,6 +180,46 @@ void __wrap__ZNK6VESSEL19SetAttachmentParamsEPvRK7VECTOR3S3_S3_(const VESSEL *v,
     HostScope s;
     __real__ZNK6VESSEL19SetAttachmentParamsEPvRK7VECTOR3S3_S3_(v, a, pos, dir, rot);
 }
+
+// The host operations of leaving and arriving crew, wrapped the same way.
+#define HOST_CALL(ret, sym, params, args)   \
+    ret __real_##sym params;                \
+    ret __wrap_##sym params {               \
+        HostScope s;                        \
+        return __real_##sym args;           \
+    }
+HOST_CALL(double, _Z14oapiGetSimStepv, (), ())
+HOST_CALL(double, _Z14oapiGetSimTimev, (), ())
+HOST_CALL(OBJHANDLE, _Z16oapiCreateVesselPKcS0_RK12VESSELSTATUS,
+          (const char *n, const char *c, const VESSELSTATUS &st), (n, c, st))
+HOST_CALL(bool, _Z16oapiDeleteVesselPvS_, (OBJHANDLE h, OBJHANDLE a), (h, a))
+HOST_CALL(void, _Z16oapiGetGlobalPosPvP7VECTOR3, (OBJHANDLE h, VECTOR3 *p), (h, p))
+HOST_CALL(void, _Z17oapiGetObjectNamePvPci, (OBJHANDLE h, char *n, int len), (h, n, len))
+HOST_CALL(DWORD, _Z18oapiGetVesselCountv, (), ())
+HOST_CALL(OBJHANDLE, _Z18oapiSetFocusObjectPv, (OBJHANDLE h), (h))
+HOST_CALL(OBJHANDLE, _Z20oapiGetVesselByIndexi, (int i), (i))
+HOST_CALL(void, _ZNK6VESSEL12Global2LocalERK7VECTOR3RS0_,
+          (const VESSEL *v, const VECTOR3 &a, VECTOR3 &b), (v, a, b))
+HOST_CALL(void, _ZNK6VESSEL13GetAngularVelER7VECTOR3, (const VESSEL *v, VECTOR3 &a), (v, a))
+HOST_CALL(char *, _ZNK6VESSEL13GetClassNameAEv, (const VESSEL *v), (v))
+HOST_CALL(DOCKHANDLE, _ZNK6VESSEL13GetDockHandleEj, (const VESSEL *v, UINT n), (v, n))
+HOST_CALL(OBJHANDLE, _ZNK6VESSEL13GetDockStatusEPv, (const VESSEL *v, DOCKHANDLE d), (v, d))
+HOST_CALL(DWORD, _ZNK6VESSEL15AttachmentCountEb, (const VESSEL *v, bool p), (v, p))
+HOST_CALL(const char *, _ZNK6VESSEL15GetAttachmentIdEPv, (const VESSEL *v, ATTACHMENTHANDLE a), (v, a))
+HOST_CALL(void, _ZNK6VESSEL17GetRotationMatrixER7MATRIX3, (const VESSEL *v, MATRIX3 &m), (v, m))
+HOST_CALL(void, _ZNK6VESSEL17SetRotationMatrixERK7MATRIX3, (const VESSEL *v, const MATRIX3 &m), (v, m))
+HOST_CALL(ATTACHMENTHANDLE, _ZNK6VESSEL19GetAttachmentHandleEbj, (const VESSEL *v, bool p, DWORD i),
+          (v, p, i))
+HOST_CALL(void, _ZNK6VESSEL19GetAttachmentParamsEPvR7VECTOR3S2_S2_,
+          (const VESSEL *v, ATTACHMENTHANDLE a, VECTOR3 &p, VECTOR3 &d, VECTOR3 &r), (v, a, p, d, r))
+HOST_CALL(char *, _ZNK6VESSEL7GetNameEv, (const VESSEL *v), (v))
+HOST_CALL(UINT, _ZNK6VESSEL9DockCountEv, (const VESSEL *v), (v))
+HOST_CALL(void, _ZNK6VESSEL9GetStatusER12VESSELSTATUS, (const VESSEL *v, VESSELSTATUS &st), (v, st))
+HOST_CALL(void, _ZNK6VESSEL9GlobalRotERK7VECTOR3RS0_, (const VESSEL *v, const VECTOR3 &a, VECTOR3 &b),
+          (v, a, b))
+HOST_CALL(void, _ZNK6VESSEL9Local2RelERK7VECTOR3RS0_, (const VESSEL *v, const VECTOR3 &a, VECTOR3 &b),
+          (v, a, b))
+#undef HOST_CALL
 }  // extern "C"
 
 namespace {
@@ -303,6 +343,78 @@ TEST(CrewAllocations, NoCrewOperationAllocates) {
     EXPECT_STREQ(sanitizeMe, "O Neil Jr   ");
     EXPECT_NE(results, 0);
     EXPECT_EQ(r.m11, 30.0 * 1 + 24 * 4 + 18 * 7);
+}
+
+TEST(CrewAllocations, LeavingAndArrivingDoNotAllocate) {
+    crewtest::MovementWorld w;
+    CrewManager shipCrew{};
+    crewtest::makeReady(shipCrew, w.ship, 4);
+    ASSERT_EQ(w.crew.addMember("Ann Lee", 35, 72, 80, "Eng"), 1);
+    ASSERT_EQ(w.crew.addMember("Bo", 50, 61, 90, "Doc"), 1);
+    ASSERT_EQ(w.crew.addMember("Cy", 40, 66, 70, ""), 1);
+    ASSERT_EQ(w.crew.addMember("Di", 30, 60, 60, "Capt"), 1);
+    w.world.step();
+    AirlockLink &link = w.link();
+    AirlockLink &shipLink = airlockLinkTable[shipCrew.linkIndex];
+    const std::string longName(5000, 'n');
+    const VECTOR3 angles = _V(0.1, 0.2, 0.3);
+    char arrived[45] = {0};
+    long results = 0;
+
+    auto scanSoon = [](AirlockLink &l) { l.scanTimer = 1.0; };
+    {
+        CountWindow window;
+        results += w.crew.evaMember(longName.c_str()) + w.crew.evaMember(nullptr);
+        results += w.crew.evaMember("Nobody") + w.crew.ejectMember("Nobody");
+        results += w.crew.evaMember("ann lee");                       // EVA
+        results += w.crew.ejectMember("Bo");                          // ejection
+        results += link.dockedShipFreeSeats(0);                       // nothing docked
+    }
+    // The EVA crew vessel shows a member and stands in the box.
+    Vessel *walker = w.world.findByName("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(walker, nullptr);
+    walker->iface->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
+    walker->iface->CreateAttachment(true, _V(35, 72, 80), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
+    walker->position = w.world.find(w.rover)->position;
+    w.dockShip();
+    {
+        CountWindow window;
+        scanSoon(link);
+        results += w.crew.processArrival();                           // walk-in
+        link.getArrivedName(arrived, 40);
+        results += link.getArrivedAge() + link.getArrivedPulse() + link.getArrivedWeight();
+        results += link.dockedShipFreeSeats(0);
+        results += link.spawnCrewVessel(longName.c_str(), 130, 5000, 150, 80, longName.c_str(),
+                                        nullptr, &angles, nullptr);
+        AirlockLink::rotateSpawnedVessel(angles, w.rover);
+    }
+    Vessel *transfer = w.world.findByName("UMmuTShip_Two");  // from the direct spawn
+    ASSERT_NE(transfer, nullptr);
+    transfer->iface->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
+    {
+        CountWindow window;
+        results += w.crew.evaMember("Di");                            // transfer
+        scanSoon(shipLink);
+        results += shipCrew.processArrival();                         // taken aboard the ship
+    }
+    w.world.step();  // the first transfer crew vessel is removed
+    Vessel *second = w.world.findByName("UMmuTShip_Two");  // Di's
+    ASSERT_NE(second, nullptr);
+    second->iface->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
+    {
+        CountWindow window;
+        scanSoon(shipLink);
+        results += shipCrew.processArrival();                         // its record is gone
+    }
+
+    EXPECT_EQ(moduleAllocations, 0);
+    // The operations did run and do their work.
+    EXPECT_EQ(w.crew.crewCount, 2);  // Cy, and Ann Lee again; Bo and Di left
+    EXPECT_STREQ(w.crew.getLastArrivedName(), "Ann Lee");
+    EXPECT_EQ(shipCrew.crewCount, 1);
+    EXPECT_TRUE(second->markedForDeletion);
+    EXPECT_STREQ(arrived, "Eng-Ann Lee");
+    EXPECT_NE(results, 0);
 }
 
 }  // namespace

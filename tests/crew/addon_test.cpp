@@ -1,0 +1,268 @@
+// The crew add-on stand-in in the stand-in host: crew vessels created by the
+// rover's own spawn hold the member the record names, walk, board when told,
+// and an ejected one flies clear and lands.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "movement_fixture.h"
+
+using namespace crewtest;
+
+namespace {
+
+constexpr double kStep = 0.02;  // s
+
+sim::Settings addonSettings() {
+    sim::Settings s;
+    s.dynamics = true;
+    s.step = kStep;
+    return s;
+}
+
+// A rover (a plain vessel with the crew) standing on the ground, turned,
+// with the runtime's crew add-on installed.
+struct AddonWorld {
+    AddonWorld() : world(addonSettings()) {
+        dir.linkRuntime();
+        dir.installCrewAddon();
+        VESSELSTATUS status{};
+        status.status = 1;
+        rover = world.createVessel("Rover", "CrewTestVessel", status);
+        VESSEL *r = oapiGetVesselInterface(rover);
+        r->SetEmptyMass(kBareMass);
+        r->SetTouchdownPoints(_V(0, -1, 2), _V(-1.5, -1, -2), _V(1.5, -1, -2));
+        Vessel *v = world.find(rover);
+        v->rotation = rotY(0.7);
+        v->position = _V(40, 1, -25);
+        makeReady(crew, rover, 4);
+        EXPECT_EQ(crew.setEvaPosRot(_V(-1.138, 0.371, -0.171), _V(0, 0, 0)), 1);
+        EXPECT_EQ(crew.setEvaMeshName("ummu/engsuit"), 1);
+        EXPECT_EQ(crew.addMember("Ann Lee", 35, 72, 80, "Eng"), 1);
+        EXPECT_EQ(crew.addMember("Bo", 50, 61, 90, "Doc"), 1);
+    }
+
+    Vessel *leave(const char *vesselName) {
+        EXPECT_EQ(crew.evaMember(vesselName[5] == 'E' ? "Ann Lee" : "Bo"), 1);
+        Vessel *v = world.findByName(vesselName);
+        EXPECT_NE(v, nullptr) << vesselName;
+        return v;
+    }
+    // Steps until the crew vessel stands still on the ground (or the limit).
+    void settle(Vessel *v, int maxSteps = 500) {
+        for (int i = 0; i < maxSteps && !(v->landed && oapiGetVesselInterface(v->handle)->GroundContact()); ++i)
+            world.step();
+    }
+    // Steps until the vessel reports that it stands (its walk is over).
+    int walk(Vessel *v, int maxSteps) {
+        for (int i = 1; i <= maxSteps; ++i) {
+            world.step();
+            auto r = world.vesselReport(v->handle);
+            if (std::find(r.begin(), r.end(), "standing") != r.end()) return i;
+        }
+        return -1;
+    }
+    // Position of the vessel in the rover's frame.
+    VECTOR3 inRoverFrame(Vessel *v) {
+        VECTOR3 local;
+        oapiGetVesselInterface(rover)->Global2Local(v->position, local);
+        return local;
+    }
+    int32_t scan() {
+        airlockLinkTable[crew.linkIndex].scanTimer = 1.0;
+        return crew.processArrival();
+    }
+    bool hasBoardingPoint(Vessel *v) {
+        return v->parentPoints.size() == 2 && v->parentPoints.back()->id == "U-Mm";
+    }
+
+    testsupport::ScratchDir dir;
+    sim::World world;
+    OBJHANDLE rover = nullptr;
+    CrewManager crew{};
+};
+
+TEST(CrewAddon, CrewVesselHoldsTheMemberItsRecordNames) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    ASSERT_NE(ann->module, nullptr);  // the add-on's own module, not a plain vessel
+    EXPECT_EQ(w.world.vesselReport(ann->handle),
+              (std::vector<std::string>{"member Eng-Ann Lee", "mesh ummu/engsuit",
+                                        "age 35 pulse 72 weight 80 ejected 0", "standing"}));
+    EXPECT_EQ(ann->emptyMass, 80 + 70.0);  // member and suit
+    ASSERT_EQ(ann->meshes.size(), 1u);
+    EXPECT_EQ(ann->meshes[0].name, "ummu/engsuit");
+
+    // Bo leaves next: his vessel reads the record as it is now.
+    Vessel *bo = w.leave("UMmu_Doc-Bo");
+    ASSERT_NE(bo, nullptr);
+    EXPECT_EQ(w.world.vesselReport(bo->handle)[2], "age 50 pulse 61 weight 90 ejected 0");
+    EXPECT_EQ(w.world.vesselReport(ann->handle)[0], "member Eng-Ann Lee");  // kept
+
+    // A transfer crew vessel reads nothing.
+    VESSELSTATUS status{};
+    OBJHANDLE t = w.world.createVessel("UMmuTRover", "UMmu", status);
+    EXPECT_EQ(w.world.vesselReport(t)[0], "no member record");
+}
+
+TEST(CrewAddon, BoardsOnlyWhenToldSoTheLeaverIsNotTakenStraightBack) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    w.settle(ann);
+    ASSERT_EQ(ann->parentPoints.size(), 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w.scan(), 0);  // in the open box, not asking to board
+    EXPECT_EQ(w.crew.crewCount, 1);
+
+    // Key E with the focus asks to board.
+    w.world.setFocus(ann->handle);
+    EXPECT_EQ(w.world.pressKey(OAPI_KEY_E), 1);
+    ASSERT_TRUE(w.hasBoardingPoint(ann));
+    EXPECT_VEC_NEAR(ann->parentPoints.back()->pos, _V(35, 72, 80), 0);
+    EXPECT_EQ(w.scan(), 1);
+    EXPECT_EQ(w.crew.crewCount, 2);
+    EXPECT_STREQ(w.crew.getLastArrivedName(), "Ann Lee");
+    EXPECT_EQ(w.world.focus(), w.rover);
+}
+
+TEST(CrewAddon, WalksToAPointAtAWalkingPace) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    w.settle(ann);
+    ASSERT_TRUE(ann->landed);
+    const VECTOR3 start = ann->position;
+    const VECTOR3 target = _V(start.x + 6, 0, start.z - 8);  // 10 m away
+    ASSERT_EQ(w.world.vesselCommand(ann->handle, "walk " + std::to_string(target.x) + " " +
+                                                     std::to_string(target.z)), 1);
+    w.world.run(50);  // 1 s
+    const double walked = std::hypot(ann->position.x - start.x, ann->position.z - start.z);
+    EXPECT_NEAR(walked, 1.4, 0.03);
+    const int steps = w.walk(ann, 1000);
+    EXPECT_NEAR((50 + steps) * kStep, 10 / 1.4, 0.05);
+    EXPECT_NEAR(ann->position.x, target.x, 1e-6);
+    EXPECT_NEAR(ann->position.z, target.z, 1e-6);
+    EXPECT_NEAR(ann->position.y, start.y, 0.05);  // on the ground all the way
+    EXPECT_EQ(w.world.vesselCommand(ann->handle, "fly away"), 0);
+}
+
+TEST(CrewAddon, WalksIntoTheRoversAirlockBoxAndIsTakenAboardAfterAskingToBoard) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    w.settle(ann);
+    ASSERT_EQ(w.world.vesselCommand(ann->handle, "walk 52 -31"), 1);
+    ASSERT_GT(w.walk(ann, 2000), 0);
+    VECTOR3 away = w.inRoverFrame(ann);
+    EXPECT_GT(std::fabs(away.x) + std::fabs(away.z), 4.0);  // outside the box
+
+    EXPECT_EQ(w.world.vesselCommand(ann->handle, "walkto Nobody"), 0);
+    ASSERT_EQ(w.world.vesselCommand(ann->handle, "walkto Rover"), 1);
+    ASSERT_GT(w.walk(ann, 2000), 0);
+    VECTOR3 d = w.inRoverFrame(ann);
+    // The box is -2 .. 2 m on every axis; the walk ends at its centre (the
+    // rover rocks a little on its contact springs meanwhile), on the ground.
+    EXPECT_NEAR(d.x, 0, 0.01);
+    EXPECT_NEAR(d.z, 0, 0.01);
+    EXPECT_LE(std::fabs(d.y), 2.0);
+    EXPECT_EQ(w.scan(), 0);  // not yet asking to board
+    EXPECT_FALSE(w.hasBoardingPoint(ann));
+    ASSERT_EQ(w.world.vesselCommand(ann->handle, "board"), 1);
+    EXPECT_TRUE(w.hasBoardingPoint(ann));
+    EXPECT_EQ(w.scan(), 1);
+    EXPECT_EQ(w.crew.crewCount, 2);
+}
+
+TEST(CrewAddon, EjectedCrewVesselFliesClearAndLands) {
+    AddonWorld w;
+    w.world.find(w.rover)->angularVelocity = _V(0, 0.3, 0);  // turning: k = 1.5 m/s along z
+    ASSERT_EQ(w.crew.ejectMember("Bo"), 1);
+    Vessel *bo = w.world.findByName("UMmu_Doc-Bo");
+    ASSERT_NE(bo, nullptr);
+    EXPECT_EQ(w.world.vesselReport(bo->handle)[2], "age 50 pulse 61 weight 90 ejected 1");
+    const VECTOR3 start = bo->position;
+    double highest = start.y;
+    bool leftTheGround = false;
+    for (int i = 0; i < 500; ++i) {
+        w.world.step();
+        highest = std::max(highest, bo->position.y);
+        if (!oapiGetVesselInterface(bo->handle)->GroundContact()) leftTheGround = true;
+    }
+    EXPECT_TRUE(leftTheGround);
+    EXPECT_GT(highest - start.y, 1.0);  // 2 m/s up under 1.62 m/s^2: about 1.2 m
+    EXPECT_TRUE(bo->landed);
+    EXPECT_TRUE(oapiGetVesselInterface(bo->handle)->GroundContact());
+    const VECTOR3 d = w.inRoverFrame(bo);
+    EXPECT_GT(std::hypot(d.x, d.z), 2.5);  // clear of the rover's box
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the host's script
+
+namespace {
+
+struct HostRun {
+    int status;
+    std::string output;
+};
+
+HostRun runHost(const std::string &args) {
+    std::string command = std::string(SIMHOST_PROGRAM) + " " + args + " 2>&1";
+    HostRun run{-1, {}};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The x and z of a vessel's POS line in a saved scenario.
+bool savedPosition(const std::string &scenario, const std::string &vessel, double &x, double &z) {
+    size_t at = scenario.find(vessel + ":");
+    if (at == std::string::npos) return false;
+    at = scenario.find("POS ", at);
+    double y;
+    return at != std::string::npos && std::sscanf(scenario.c_str() + at, "POS %lf %lf %lf", &x, &y, &z) == 3;
+}
+
+TEST(CrewAddonScript, CrewVesselsWalkAndBoardOnTheScriptsCommands) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("crew.scn",
+              "BEGIN_SHIPS\n"
+              "Rover:DUSTRIDER\n  STATUS Landed\n  POS 0 0 0\n  HEADING 30\nEND\n"
+              "UMmu_Eng-Ann_Lee:UMmu\n  STATUS Landed\n  POS 20 0 0\nEND\n"
+              "END_SHIPS\n");
+    dir.write("crew.script",
+              "0 walk UMmu_Eng-Ann_Lee 20 7\n"
+              "6 save walked.scn\n"
+              "6 walkto UMmu_Eng-Ann_Lee Rover\n"
+              "22 save arrived.scn\n"
+              "22 board UMmu_Eng-Ann_Lee\n"
+              "22 board Rover\n");
+    HostRun run = runHost("--root=. --scenariox=crew.scn --script=crew.script --maxframes=1150 --step=0.02");
+    ASSERT_EQ(run.status, 0) << run.output;
+    double x = 0, z = 0;
+    ASSERT_TRUE(savedPosition(dir.read("walked.scn"), "UMmu_Eng-Ann_Lee", x, z));
+    EXPECT_NEAR(x, 20, 0.05);
+    EXPECT_NEAR(z, 7, 0.05);
+    ASSERT_TRUE(savedPosition(dir.read("arrived.scn"), "UMmu_Eng-Ann_Lee", x, z));
+    EXPECT_LT(std::hypot(x, z), 2.0);  // in the rover's box, -2 .. 2 m around it
+    EXPECT_TRUE(run.output.find("Rover takes no crew commands: board") != std::string::npos) << run.output;
+
+    dir.write("bad.script", "0 walkto UMmu_Eng-Ann_Lee Nobody\n");
+    run = runHost("--root=. --scenariox=crew.scn --script=bad.script --maxframes=2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.find("no vessel Nobody") != std::string::npos) << run.output;
+    dir.write("bad.script", "0 walk UMmu_Eng-Ann_Lee north 3\n");
+    EXPECT_EQ(runHost("--root=. --scenariox=crew.scn --script=bad.script --maxframes=2").status, 2);
+}
+
+}  // namespace

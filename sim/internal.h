@@ -69,14 +69,43 @@ std::string formatNumber(double x);  // shortest text that reads back exactly
 // ---------------------------------------------------------------- the world
 
 constexpr size_t kDebugLineBytes = 256;  // terminator included
-constexpr size_t kDebugGuardBytes = 64;
-constexpr unsigned char kDebugGuardByte = 0xA5;
+
+// The host's debug line in memory of its own: under the address sanitizer a
+// plain allocation of kDebugLineBytes (the sanitizer reports a write past
+// it); otherwise the line's last byte is the last of a page and the page
+// after it is inaccessible, and a write there stops the process with
+// "debug line written past its end".
+class DebugLine {
+public:
+    DebugLine();
+    ~DebugLine();
+    DebugLine(const DebugLine &) = delete;
+    DebugLine &operator=(const DebugLine &) = delete;
+    char *data() { return line_; }
+    const char *data() const { return line_; }
+
+private:
+    char *line_ = nullptr;
+    void *mapping_ = nullptr;
+    size_t mappingBytes_ = 0;
+};
+
+// Keeps the world's callback depth for the duration of one callback.
+class InCallback {
+public:
+    explicit InCallback(int &depth) : depth_(depth) { ++depth_; }
+    ~InCallback() { --depth_; }
+    InCallback(const InCallback &) = delete;
+    InCallback &operator=(const InCallback &) = delete;
+
+private:
+    int &depth_;
+};
 
 struct __attribute__((visibility("hidden"))) World::Impl {
     Settings settings;
     std::vector<std::unique_ptr<Vessel>> vessels;  // the host's list order
-    std::unordered_map<void *, Vessel *> byHandle;
-    std::unordered_set<const Vessel *> live;  // records a VESSEL may point to
+    std::unordered_map<void *, Vessel *> byHandle;  // the live vessels by handle
     std::vector<std::unique_ptr<LoadedModule>> modules;
     std::vector<HINSTANCE> initLibCalls;
     LoadedModule *loading = nullptr;  // the module being opened right now
@@ -89,10 +118,8 @@ struct __attribute__((visibility("hidden"))) World::Impl {
     // Docking lines naming a vessel that did not exist yet: (vessel, link).
     std::vector<std::pair<OBJHANDLE, ScenarioStatus::DockLink>> pendingDocks;
 
-    // The debug line and the guard bytes behind it.
-    std::array<char, kDebugLineBytes + kDebugGuardBytes> debug{};
+    DebugLine debug;
     std::string lastDebugText;
-    bool debugOverrun = false;
 
     std::vector<LogEntry> log;
     std::vector<std::string> lifecycle;
@@ -115,6 +142,7 @@ struct __attribute__((visibility("hidden"))) World::Impl {
                      const VESSELSTATUS *status, const std::vector<std::string> *lines,
                      std::string *error);
     void physics(double dt);  // physics.cpp
+    void subStep(std::vector<Vessel *> &body, double h);
     void settleOnGround(Vessel &v);
     void resolvePendingDocks();
 
@@ -145,10 +173,16 @@ public:
 // when nothing matches.
 std::string findIgnoringCase(const std::string &root, const std::string &relative);
 
-// Readings of a vessel's motion: pinned inputs first, else from its state.
-bool groundContact(const Vessel &v);
-VECTOR3 airspeedLocal(const Vessel &v);    // vessel frame
-VECTOR3 airspeedHorizon(const Vessel &v);  // horizon frame: x, z level, y up
+// Readings of a vessel's motion, from its state (frames: see world.h).
+bool groundContact(const Vessel &v);  // a touchdown point (or the origin) at the ground
+VECTOR3 airspeed(const Vessel &v, REFFRAME frame);
+
+// Whether every component is a finite number.
+bool finite(double x);
+bool finite(const VECTOR3 &v);
+bool finite(const MATRIX3 &m);
+// Notes in the log that a vessel's operation refused a value.
+void refuse(const Vessel &v, const char *operation, const std::string &why);
 
 // The vessel's ground contact points in its own frame: its touchdown points,
 // or its origin when it has none.

@@ -5,7 +5,8 @@
 //
 // With dynamics on (the default) vessels move as rigid bodies under their
 // thrusters, added forces, gravity and ground contact; off, they keep their
-// velocities and only scripted inputs change them.
+// velocities and only scripted inputs change them. The step (1 ms to 10 s)
+// and the seed given here override the scenario's environment section.
 //
 // A script is a timed list of commands, one a line ('#' starts a comment):
 //
@@ -45,7 +46,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,8 +65,8 @@ struct Options {
     long maxFrames = 0;                 // --maxframes
     std::string root;                   // --root; default: the program's folder
     std::vector<std::string> plugins;   // --plugin, in order
-    uint64_t seed = 1;                  // --seed
-    double step = 0.02;                 // --step, s
+    std::optional<uint64_t> seed;       // --seed; else the scenario's, else 1
+    std::optional<double> step;         // --step, s; else the scenario's, else 0.02
     bool dynamics = true;               // --dynamics
     std::string script;                 // --script: timed input
     std::string saveTo;                 // --save: the scenario as it stands after the run
@@ -80,10 +83,11 @@ std::string programFolder(const char *argv0) {
     return self.parent_path().string();
 }
 
+// A finite number, the whole text.
 bool parseNumber(const std::string &text, double &out) {
     char *end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end != nullptr && *end == '\0';
+    return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(out);
 }
 
 bool parseCount(const std::string &text, unsigned long long &out) {
@@ -119,7 +123,8 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
             if (!parseCount(value, count)) return error = "--seed needs a whole number", false;
             o.seed = count;
         } else if (key == "--step") {
-            if (!parseNumber(value, number) || !(number > 0)) return error = "--step needs a positive number", false;
+            if (!parseNumber(value, number) || number < sim::kMinStep || number > sim::kMaxStep)
+                return error = "--step needs a number of seconds from 0.001 to 10, not " + value, false;
             o.step = number;
         } else if (key == "--dynamics") {
             if (value != "on" && value != "off") return error = "--dynamics is on or off", false;
@@ -206,7 +211,8 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
         if (w.empty()) continue;
         Command c;
         c.line = number;
-        if (!parseNumber(w[0], c.time) || c.time < 0) return error = where + "expected a time, found " + w[0], false;
+        if (!parseNumber(w[0], c.time) || c.time < 0)
+            return error = where + "expected a time in seconds from 0, found " + w[0], false;
         c.words.assign(w.begin() + 1, w.end());
         auto arity = c.words.empty() ? kArity.end() : kArity.find(c.words[0]);
         if (arity == kArity.end()) return error = where + "unknown command", false;
@@ -218,9 +224,11 @@ bool readScript(const std::string &path, std::vector<Command> &commands, std::st
         double number2;
         unsigned long long port;
         if (c.words[0] == "key" && !keyCode(c.words[1], code)) return error = where + "unknown key " + c.words[1], false;
-        if (c.words[0] == "thrust" && (!groupType(c.words[2], type) || !parseNumber(c.words[3], number2)))
-            return error = where + "expected: thrust VESSEL GROUP LEVEL", false;
-        if (c.words[0] == "rudder" && !parseNumber(c.words[2], number2)) return error = where + "expected: rudder VESSEL LEVEL", false;
+        if (c.words[0] == "thrust" && (!groupType(c.words[2], type) || !parseNumber(c.words[3], number2) ||
+                                       number2 < 0 || number2 > 1))
+            return error = where + "expected: thrust VESSEL GROUP LEVEL, the level a number from 0 to 1", false;
+        if (c.words[0] == "rudder" && (!parseNumber(c.words[2], number2) || number2 < -1 || number2 > 1))
+            return error = where + "expected: rudder VESSEL LEVEL, the level a number from -1 to 1", false;
         if (c.words[0] == "walk" && (!parseNumber(c.words[2], number2) || !parseNumber(c.words[3], number2)))
             return error = where + "expected: walk VESSEL X Z", false;
         if ((c.words[0] == "dock" && (!parseCount(c.words[2], port) || !parseCount(c.words[4], port))) ||
@@ -262,7 +270,7 @@ bool runCommand(sim::World &world, const Command &c, std::string &error) {
         OBJHANDLE h = vessel(w[1]);
         if (h == nullptr) return false;
         parseNumber(w[2], level);
-        world.find(h)->rudderLevel = level < -1 ? -1 : (level > 1 ? 1 : level);
+        world.setRudderLevel(h, level);
         return true;
     }
     if (w[0] == "focus") {
@@ -342,8 +350,6 @@ int main(int argc, char **argv) {
 
     sim::Settings settings;
     settings.root = o.root.empty() ? programFolder(argv[0]) : fs::absolute(o.root).string();
-    settings.seed = o.seed;
-    settings.step = o.step;
     settings.dynamics = o.dynamics;
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
     // The host runs in its installation folder: modules resolve their
@@ -357,8 +363,7 @@ int main(int argc, char **argv) {
     }
     sim::World world(settings);
     LogPrinter printer(world);
-    std::printf("simhost: root %s, scenario %s, step %g s, seed %llu\n", settings.root.c_str(),
-                scenario.c_str(), settings.step, static_cast<unsigned long long>(settings.seed));
+    std::printf("simhost: root %s, scenario %s\n", settings.root.c_str(), scenario.c_str());
 
     for (const std::string &plugin : o.plugins) {
         sim::LoadResult r = world.loadPlugin(plugin);
@@ -373,6 +378,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "simhost: %s: %s\n", scenario.c_str(), error.c_str());
         return 1;
     }
+    // The command line has the last word on the environment.
+    if (o.step) world.setStep(*o.step);
+    if (o.seed) world.setSeed(*o.seed);
+    std::printf("simhost: step %g s, seed %llu, gravity %g m/s^2\n", world.settings().step,
+                static_cast<unsigned long long>(world.settings().seed), world.settings().gravity);
     std::vector<Command> commands;
     if (!o.script.empty() && !readScript(o.script, commands, error)) {
         std::fprintf(stderr, "simhost: %s\n", error.c_str());
@@ -392,10 +402,6 @@ int main(int argc, char **argv) {
         }
         world.step();
         printer.flush();
-    }
-    if (!world.debugStringIntact()) {
-        std::fprintf(stderr, "simhost: the debug line was written past its end\n");
-        return 1;
     }
     if (!o.saveTo.empty()) {
         std::ofstream out(o.saveTo, std::ios::binary);

@@ -20,8 +20,11 @@ MeshRegistry &meshes() {
     return registry;
 }
 
-// A debug line for calls made while no world exists.
-char spareDebugLine[sim::kDebugLineBytes];
+// A debug line for calls made while no world exists, guarded as the world's.
+char *spareDebugLine() {
+    static sim::DebugLine line;
+    return line.data();
+}
 
 }  // namespace
 
@@ -54,7 +57,7 @@ Vessel *currentVessel(OBJHANDLE h) {
 Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
     World::Impl *w = currentWorld();
     Vessel *v = w != nullptr ? w->find(h) : nullptr;
-    if (v != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
     return v;
 }
 
@@ -71,7 +74,10 @@ double oapiGetEmptyMass(OBJHANDLE hVessel) {
 }
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
-    if (Vessel *v = sim::journaledVessel(hVessel, __func__)) v->emptyMass = mass;
+    Vessel *v = sim::journaledVessel(hVessel, __func__);
+    if (v == nullptr) return;
+    if (!sim::finite(mass) || mass < 0) return sim::refuse(*v, __func__, "mass " + sim::formatNumber(mass));
+    v->emptyMass = mass;
 }
 
 OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSELSTATUS &status) {
@@ -143,7 +149,7 @@ MESHHANDLE oapiLoadMeshGlobal(const char *fname) { return sim::meshByName(fname)
 
 char *oapiDebugString() {
     sim::World::Impl *w = sim::currentWorld();
-    return w != nullptr ? w->debug.data() : spareDebugLine;
+    return w != nullptr ? w->debug.data() : spareDebugLine();
 }
 
 void InitLib(HINSTANCE hModule) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "internal.h"
 
@@ -75,17 +76,11 @@ void World::Impl::dockEvent(OBJHANDLE h, UINT port, OBJHANDLE mate) {
     VESSEL2 *cb = callbacks(*v);
     if (cb == nullptr) return;
     ActiveWorld active(this);
-    ++callbackDepth;
+    InCallback inCallback(callbackDepth);
     cb->clbkDockEvent(static_cast<int>(port), mate);
-    --callbackDepth;
 }
 
 void World::Impl::checkDebugLine() {
-    for (size_t i = kDebugLineBytes; i < debug.size(); ++i)
-        if (static_cast<unsigned char>(debug[i]) != kDebugGuardByte && !debugOverrun) {
-            debugOverrun = true;
-            note("debug line written past its end");
-        }
     std::string text(debug.data(), strnlen(debug.data(), kDebugLineBytes));
     if (text != lastDebugText) {
         lastDebugText = text;
@@ -99,7 +94,7 @@ OBJHANDLE World::Impl::changeFocus(OBJHANDLE h) {
     OBJHANDLE old = find(focus) != nullptr ? focus : nullptr;
     focus = h;
     note("focus: " + next->name);
-    ++callbackDepth;
+    InCallback inCallback(callbackDepth);
     if (Vessel *previous = find(old)) {
         trace("clbkFocusChanged " + previous->name + " 0");
         if (VESSEL2 *cb = callbacks(*previous)) cb->clbkFocusChanged(false, h, old);
@@ -108,7 +103,6 @@ OBJHANDLE World::Impl::changeFocus(OBJHANDLE h) {
         trace("clbkFocusChanged " + now->name + " 1");
         if (VESSEL2 *cb = callbacks(*now)) cb->clbkFocusChanged(true, h, old);
     }
-    --callbackDepth;
     return old;
 }
 
@@ -134,17 +128,17 @@ void World::Impl::destroy(Vessel &v) {
             if (d->dockedPort < other->docks.size()) other->docks[d->dockedPort]->docked = nullptr;
     std::erase_if(pendingDocks, [h](const auto &p) { return p.first == h; });
 
-    ++callbackDepth;
-    trace("ovcExit " + name);
-    if (v.module != nullptr) {
-        if (v.module->ovcExit != nullptr) v.module->ovcExit(v.iface);
-    } else {
-        delete static_cast<PlainVessel *>(v.iface);  // the host's own object
+    {
+        InCallback inCallback(callbackDepth);
+        trace("ovcExit " + name);
+        if (v.module != nullptr) {
+            if (v.module->ovcExit != nullptr) v.module->ovcExit(v.iface);
+        } else {
+            delete static_cast<PlainVessel *>(v.iface);  // the host's own object
+        }
     }
-    --callbackDepth;
     v.iface = nullptr;
 
-    live.erase(&v);
     byHandle.erase(h);
     auto it = std::find_if(vessels.begin(), vessels.end(), [&](auto &p) { return p.get() == &v; });
     if (it != vessels.end()) vessels.erase(it);
@@ -191,6 +185,10 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
         module = r.module;
     }
 
+    if (status != nullptr && !(finite(status->rpos) && finite(status->rvel) && finite(status->vrot) &&
+                               finite(status->arot) && finite(status->fuel) && finite(status->eng_main) &&
+                               finite(status->eng_hovr)))
+        return fail("the status of " + name + " is not finite");
     auto record = std::make_unique<Vessel>();
     Vessel &v = *record;
     v.handle = newHandle();
@@ -201,56 +199,59 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     OBJHANDLE h = v.handle;
     vessels.push_back(std::move(record));
     byHandle[h] = &v;
-    live.insert(&v);
 
-    ++callbackDepth;
-    trace("ovcInit " + name);
-    VESSEL *iface = module != nullptr ? module->ovcInit(h, v.flightModel) : new PlainVessel(h, v.flightModel);
-    --callbackDepth;
+    VESSEL *iface = nullptr;
+    {
+        InCallback inCallback(callbackDepth);
+        trace("ovcInit " + name);
+        iface = module != nullptr ? module->ovcInit(h, v.flightModel) : new PlainVessel(h, v.flightModel);
+    }
     if (iface == nullptr) {
-        live.erase(&v);
+        // Exactly this record: ovcInit may have created other vessels meanwhile.
+        std::erase_if(pendingDocks, [h](const auto &p) { return p.first == h; });
         byHandle.erase(h);
-        vessels.pop_back();
+        std::erase_if(vessels, [&](const auto &p) { return p.get() == &v; });
         return fail("ovcInit of " + module->path + " gave no vessel for " + name);
     }
     v.iface = iface;
     VESSEL2 *cb = callbacks(v);
 
-    ++callbackDepth;
-    if (cb != nullptr) {
-        ScenarioReader config(info.lines);
-        trace("clbkSetClassCaps " + name);
-        cb->clbkSetClassCaps(config.handle());
-    }
-    if (status != nullptr) {
-        // A vessel created from a status record takes it through its state
-        // callback, whose default applies it; one from a scenario block
-        // starts from the record and then reads its own lines.
-        if (cb != nullptr && lines == nullptr) {
-            trace("clbkSetStateEx " + name);
-            cb->clbkSetStateEx(status);
-        } else {
-            applyVesselStatus(v, *status);
-        }
-    }
-    if (lines != nullptr) {
-        ScenarioReader reader(*lines);
-        ScenarioStatusPtr scenarioStatus = makeScenarioStatus();
-        trace("clbkLoadStateEx " + name);
+    {
+        InCallback inCallback(callbackDepth);
         if (cb != nullptr) {
-            cb->clbkLoadStateEx(reader.handle(), scenarioStatus.get());
-        } else {
-            char *line = nullptr;  // no callbacks: every line is a default line
-            while (oapiReadScenario_nextline(reader.handle(), line)) iface->ParseScenarioLineEx(line, scenarioStatus.get());
+            ScenarioReader config(info.lines);
+            trace("clbkSetClassCaps " + name);
+            cb->clbkSetClassCaps(config.handle());
         }
-        applyStatus(*this, v, *scenarioStatus);
+        if (status != nullptr) {
+            // A vessel created from a status record takes it through its state
+            // callback, whose default applies it; one from a scenario block
+            // starts from the record and then reads its own lines.
+            if (cb != nullptr && lines == nullptr) {
+                trace("clbkSetStateEx " + name);
+                cb->clbkSetStateEx(status);
+            } else {
+                applyVesselStatus(v, *status);
+            }
+        }
+        if (lines != nullptr) {
+            ScenarioReader reader(*lines);
+            ScenarioStatusPtr scenarioStatus = makeScenarioStatus();
+            trace("clbkLoadStateEx " + name);
+            if (cb != nullptr) {
+                cb->clbkLoadStateEx(reader.handle(), scenarioStatus.get());
+            } else {
+                char *line = nullptr;  // no callbacks: every line is a default line
+                while (oapiReadScenario_nextline(reader.handle(), line)) iface->ParseScenarioLineEx(line, scenarioStatus.get());
+            }
+            applyStatus(*this, v, *scenarioStatus);
+        }
+        if (settings.dynamics && v.landed) settleOnGround(v);
+        if (cb != nullptr) {
+            trace("clbkPostCreation " + name);
+            cb->clbkPostCreation();
+        }
     }
-    if (settings.dynamics && v.landed) settleOnGround(v);
-    if (cb != nullptr) {
-        trace("clbkPostCreation " + name);
-        cb->clbkPostCreation();
-    }
-    --callbackDepth;
 
     note("created " + name + " (" + className + ")");
     if (find(focus) == nullptr && !v.markedForDeletion) changeFocus(h);
@@ -323,10 +324,31 @@ void applyStatus(World::Impl &w, Vessel &v, const ScenarioStatus &s) {
 
 // ---------------------------------------------------------------- World
 
+std::string checkSettings(const Settings &s) {
+    if (!finite(s.step) || s.step < kMinStep || s.step > kMaxStep)
+        return "step " + formatNumber(s.step) + " s is not from " + formatNumber(kMinStep) + " to " +
+               formatNumber(kMaxStep) + " s";
+    if (!finite(s.gravity) || s.gravity < 0 || s.gravity > kMaxGravity)
+        return "gravity " + formatNumber(s.gravity) + " m/s^2 is not from 0 to " + formatNumber(kMaxGravity);
+    if (!finite(s.mjd0)) return "the date is not a finite number";
+    return {};
+}
+
+MATRIX3 attitude(double heading, double pitch, double roll) {
+    double ch = std::cos(heading), sh = std::sin(heading);
+    double cp = std::cos(-pitch), sp = std::sin(-pitch);
+    double cr = std::cos(roll), sr = std::sin(roll);
+    MATRIX3 ry{{ch, 0, sh, 0, 1, 0, -sh, 0, ch}};
+    MATRIX3 rx{{1, 0, 0, 0, cp, -sp, 0, sp, cp}};
+    MATRIX3 rz{{cr, -sr, 0, sr, cr, 0, 0, 0, 1}};
+    return mul(mul(ry, rx), rz);
+}
+
 World::World(Settings settings) : impl_(std::make_unique<Impl>(*this)) {
+    std::string error = checkSettings(settings);
+    if (!error.empty()) throw std::invalid_argument(error);
     impl_->settings = std::move(settings);
     impl_->random.seed(impl_->settings.seed);
-    std::fill(impl_->debug.begin() + kDebugLineBytes, impl_->debug.end(), static_cast<char>(kDebugGuardByte));
     activeWorlds().push_back(impl_.get());
 }
 
@@ -349,6 +371,35 @@ World *World::current() {
 }
 
 const Settings &World::settings() const { return impl_->settings; }
+
+bool World::setStep(double seconds) {
+    Settings s = impl_->settings;
+    s.step = seconds;
+    if (!checkSettings(s).empty()) return false;
+    impl_->settings.step = seconds;
+    return true;
+}
+
+bool World::setGravity(double g) {
+    Settings s = impl_->settings;
+    s.gravity = g;
+    if (!checkSettings(s).empty()) return false;
+    impl_->settings.gravity = g;
+    return true;
+}
+
+void World::setSeed(uint64_t seed) {
+    impl_->settings.seed = seed;
+    impl_->random.seed(seed);
+}
+
+bool World::setDate(double mjd) {
+    if (!finite(mjd)) return false;
+    impl_->settings.mjd0 = mjd - impl_->simt / 86400.0;
+    return true;
+}
+
+double World::date() const { return impl_->settings.mjd0 + impl_->simt / 86400.0; }
 
 const std::vector<HINSTANCE> &World::initLibCalls() const { return impl_->initLibCalls; }
 
@@ -398,26 +449,27 @@ void World::step() {
     double mjd = w.settings.mjd0 + next / 86400.0;
     std::vector<OBJHANDLE> list = vessels();  // vessels created during the step join at the next
 
-    ++w.callbackDepth;
-    for (OBJHANDLE h : list) {
-        Vessel *v = w.find(h);
-        if (v == nullptr || v->markedForDeletion) continue;
-        if (VESSEL2 *cb = w.callbacks(*v)) {
-            ++w.preStepCalls;
-            cb->clbkPreStep(next, dt, mjd);
+    {
+        InCallback inCallback(w.callbackDepth);
+        for (OBJHANDLE h : list) {
+            Vessel *v = w.find(h);
+            if (v == nullptr || v->markedForDeletion) continue;
+            if (VESSEL2 *cb = w.callbacks(*v)) {
+                ++w.preStepCalls;
+                cb->clbkPreStep(next, dt, mjd);
+            }
+        }
+        w.physics(dt);
+        w.simt = next;
+        for (OBJHANDLE h : list) {
+            Vessel *v = w.find(h);
+            if (v == nullptr || v->markedForDeletion) continue;
+            if (VESSEL2 *cb = w.callbacks(*v)) {
+                ++w.postStepCalls;
+                cb->clbkPostStep(next, dt, mjd);
+            }
         }
     }
-    w.physics(dt);
-    w.simt = next;
-    for (OBJHANDLE h : list) {
-        Vessel *v = w.find(h);
-        if (v == nullptr || v->markedForDeletion) continue;
-        if (VESSEL2 *cb = w.callbacks(*v)) {
-            ++w.postStepCalls;
-            cb->clbkPostStep(next, dt, mjd);
-        }
-    }
-    --w.callbackDepth;
     w.checkDebugLine();
     w.removeMarked();
     w.checkDebugLine();
@@ -453,9 +505,11 @@ int World::pressKey(DWORD key, bool down) {
     char kstate[256] = {0};
     if (down) kstate[key & 0xFF] = static_cast<char>(0x80);
     impl_->trace("clbkConsumeBufferedKey " + v->name);
-    ++impl_->callbackDepth;
-    int result = cb->clbkConsumeBufferedKey(key, down, kstate);
-    --impl_->callbackDepth;
+    int result;
+    {
+        InCallback inCallback(impl_->callbackDepth);
+        result = cb->clbkConsumeBufferedKey(key, down, kstate);
+    }
     if (impl_->callbackDepth == 0) impl_->checkDebugLine();
     return result;
 }
@@ -467,22 +521,83 @@ void World::createVisual(OBJHANDLE h) {
     VESSEL2 *cb = impl_->callbacks(*v);
     if (cb == nullptr) return;
     impl_->trace("clbkVisualCreated " + v->name);
-    ++impl_->callbackDepth;
-    cb->clbkVisualCreated(newHandle(), 1);
-    --impl_->callbackDepth;
+    {
+        InCallback inCallback(impl_->callbackDepth);
+        cb->clbkVisualCreated(newHandle(), 1);
+    }
     if (impl_->callbackDepth == 0) impl_->checkDebugLine();
 }
 
 bool World::setThrusterGroupLevel(OBJHANDLE h, THGROUP_TYPE type, double level) {
     Vessel *v = impl_->find(h);
     if (v == nullptr) return false;
+    if (!finite(level) || level < 0 || level > 1) {
+        impl_->note(v->name + ": thruster level " + formatNumber(level) + " refused: not from 0 to 1");
+        return false;
+    }
     bool any = false;
     for (auto &g : v->groups)
         if (g->type == type) {
             any = true;
-            for (auto *t : g->members) t->level = clamp01(level);
+            for (auto *t : g->members) t->level = level;
         }
     return any;
+}
+
+bool World::setRudderLevel(OBJHANDLE h, double level) {
+    Vessel *v = impl_->find(h);
+    if (v == nullptr) return false;
+    if (!finite(level) || level < -1 || level > 1) {
+        impl_->note(v->name + ": rudder level " + formatNumber(level) + " refused: not from -1 to 1");
+        return false;
+    }
+    v->rudderLevel = level;
+    return true;
+}
+
+namespace {
+
+// The vessel, if the value is finite; otherwise the refusal is noted.
+template <typename Value>
+Vessel *forState(World::Impl &w, OBJHANDLE h, const Value &value, const char *what) {
+    Vessel *v = w.find(h);
+    if (v != nullptr && !finite(value)) {
+        w.note(v->name + ": " + what + " refused: not finite");
+        return nullptr;
+    }
+    return v;
+}
+
+}  // namespace
+
+bool World::setPosition(OBJHANDLE h, const VECTOR3 &global) {
+    Vessel *v = forState(*impl_, h, global, "position");
+    if (v != nullptr) v->position = global;
+    return v != nullptr;
+}
+
+bool World::setAttitude(OBJHANDLE h, const MATRIX3 &vesselToGlobal) {
+    Vessel *v = forState(*impl_, h, vesselToGlobal, "attitude");
+    if (v != nullptr) v->rotation = vesselToGlobal;
+    return v != nullptr;
+}
+
+bool World::setVelocity(OBJHANDLE h, const VECTOR3 &global) {
+    Vessel *v = forState(*impl_, h, global, "velocity");
+    if (v != nullptr) v->velocity = global;
+    return v != nullptr;
+}
+
+bool World::setAngularVelocity(OBJHANDLE h, const VECTOR3 &vesselFrame) {
+    Vessel *v = forState(*impl_, h, vesselFrame, "angular velocity");
+    if (v != nullptr) v->angularVelocity = vesselFrame;
+    return v != nullptr;
+}
+
+bool World::setLanded(OBJHANDLE h) {
+    Vessel *v = impl_->find(h);
+    if (v != nullptr) impl_->settleOnGround(*v);
+    return v != nullptr;
 }
 
 bool World::dock(OBJHANDLE a, UINT portA, OBJHANDLE b, UINT portB) {
@@ -524,13 +639,6 @@ std::string World::debugText() const {
     return std::string(impl_->debug.data(), strnlen(impl_->debug.data(), kDebugLineBytes));
 }
 
-bool World::debugStringIntact() const {
-    if (impl_->debugOverrun) return false;
-    for (size_t i = kDebugLineBytes; i < impl_->debug.size(); ++i)
-        if (static_cast<unsigned char>(impl_->debug[i]) != kDebugGuardByte) return false;
-    return true;
-}
-
 // ---------------------------------------------------------------- scenario files
 
 bool World::loadScenario(const std::string &path, std::string *error) {
@@ -550,7 +658,7 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
         return false;
     };
     std::vector<std::string> lines = splitLines(text);
-    enum class Section { None, Ships, Focus } section = Section::None;
+    enum class Section { None, Environment, Ships, Focus } section = Section::None;
     std::string focusName;
     bool inBlock = false;
     std::string name, className;
@@ -561,6 +669,12 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
         if (section == Section::None) {
             if (equalsIgnoreCase(t, "BEGIN_SHIPS")) section = Section::Ships;
             else if (equalsIgnoreCase(t, "BEGIN_FOCUS")) section = Section::Focus;
+            else if (equalsIgnoreCase(t, "BEGIN_ENVIRONMENT")) section = Section::Environment;
+            continue;
+        }
+        if (section == Section::Environment) {
+            if (equalsIgnoreCase(t, "END_ENVIRONMENT")) section = Section::None;
+            else if (std::string why = applyEnvironmentLine(t); !why.empty()) return fail(where + why);
             continue;
         }
         if (section == Section::Focus) {
@@ -604,16 +718,50 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
     return true;
 }
 
+std::string World::applyEnvironmentLine(const std::string &line) {
+    std::istringstream in(line);
+    std::string key, unit, extra;
+    in >> key;
+    auto number = [&](double &x) {
+        std::string word;
+        if (!(in >> word) || (in >> extra)) return false;
+        char *end = nullptr;
+        x = std::strtod(word.c_str(), &end);
+        return *end == '\0' && finite(x);
+    };
+    double x = 0;
+    if (equalsIgnoreCase(key, "Date")) {
+        if (!(in >> unit) || !equalsIgnoreCase(unit, "MJD") || !number(x) || !setDate(x))
+            return "expected Date MJD with a finite number, found \"" + line + "\"";
+    } else if (equalsIgnoreCase(key, "Gravity")) {
+        if (!number(x) || !setGravity(x))
+            return "gravity must be a number from 0 to " + formatNumber(kMaxGravity) + " m/s^2: \"" + line + "\"";
+    } else if (equalsIgnoreCase(key, "Step")) {
+        if (!number(x) || !setStep(x))
+            return "step must be a number from " + formatNumber(kMinStep) + " to " + formatNumber(kMaxStep) +
+                   " s: \"" + line + "\"";
+    } else if (equalsIgnoreCase(key, "Seed")) {
+        std::string word;
+        unsigned long long seed = 0;
+        char *end = nullptr;
+        if (!(in >> word) || (in >> extra) || word[0] == '-' || (seed = std::strtoull(word.c_str(), &end, 10), *end != '\0'))
+            return "seed must be a whole number: \"" + line + "\"";
+        setSeed(seed);
+    }
+    return {};  // other environment lines are the host's business, not the plain's
+}
+
 std::vector<std::string> World::saveVesselLines(OBJHANDLE h) {
     ActiveWorld active(impl_.get());
     ScenarioWriter writer;
     Vessel *v = impl_->find(h);
     if (v == nullptr) return {};
     impl_->trace("clbkSaveState " + v->name);
-    ++impl_->callbackDepth;
-    if (VESSEL2 *cb = impl_->callbacks(*v)) cb->clbkSaveState(writer.handle());
-    else if (v->iface != nullptr) v->iface->SaveDefaultState(writer.handle());
-    --impl_->callbackDepth;
+    {
+        InCallback inCallback(impl_->callbackDepth);
+        if (VESSEL2 *cb = impl_->callbacks(*v)) cb->clbkSaveState(writer.handle());
+        else if (v->iface != nullptr) v->iface->SaveDefaultState(writer.handle());
+    }
     if (impl_->callbackDepth == 0) impl_->checkDebugLine();
     return writer.lines();
 }
@@ -621,8 +769,9 @@ std::vector<std::string> World::saveVesselLines(OBJHANDLE h) {
 std::string World::saveScenarioText() {
     std::ostringstream out;
     out << "BEGIN_DESC\nEND_DESC\n\n";
-    out << "BEGIN_ENVIRONMENT\n  Date MJD " << formatNumber(impl_->settings.mjd0 + impl_->simt / 86400.0)
-        << "\nEND_ENVIRONMENT\n\n";
+    out << "BEGIN_ENVIRONMENT\n  Date MJD " << formatNumber(date()) << "\n  Gravity "
+        << formatNumber(impl_->settings.gravity) << "\n  Step " << formatNumber(impl_->settings.step)
+        << "\n  Seed " << impl_->settings.seed << "\nEND_ENVIRONMENT\n\n";
     if (Vessel *f = impl_->find(impl_->focus)) out << "BEGIN_FOCUS\n  Ship " << f->name << "\nEND_FOCUS\n\n";
     out << "BEGIN_SHIPS\n";
     for (OBJHANDLE h : vessels()) {

@@ -4,8 +4,23 @@
 // header; modules reach it only through host/hostapi.h.
 //
 // One flat surface (y up, the ground at y = 0), no atmosphere: airspeed is
-// velocity over the ground. Fixed step, deterministic for a given scenario,
-// script and seed.
+// velocity over the ground. Deterministic for a given scenario, script and
+// seed. The physics (physics.cpp) sub-steps internally, so motion does not
+// depend on the host's step.
+//
+// Frames. Global: x east, y up, z north, the origin on the plain. The plain
+// is the reference body; it neither moves nor turns, so its frame (the
+// reference frame) has the global axes. The local horizon frame at any point
+// of a flat plain is x east, y up, z north: again the global axes. The
+// vessel frame is the vessel's own (z forward, y up when level); a vessel's
+// rotation maps its frame to the global one. Airspeed in each frame is the
+// velocity over the plain expressed in that frame's axes.
+//
+// State. Tests and the program set state (position, attitude, velocity,
+// angular velocity, thruster and rudder levels, the landed status) through
+// the World setters below or the Vessel record; every reading derives from
+// it. A landed vessel rests: velocity and angular velocity exactly 0 until
+// a force exceeds what static friction holds, or its state is changed.
 //
 // Handles. Every handle the host gives out (vessels, thrusters, groups,
 // tanks, docks, attachment points, animation components, meshes, scenario
@@ -59,6 +74,7 @@ public:
         Propellant *tank = nullptr;
         double isp0 = 0, ispRef = 0, pRef = 0;  // m/s, m/s, Pa
         double level = 0;  // 0 .. 1
+        bool starved = false;  // at a level but without propellant (reported once)
     };
     struct ThrusterGroup {
         void *handle = nullptr;  // the THGROUP_HANDLE given out
@@ -117,7 +133,11 @@ public:
     VECTOR3 position{}, velocity{};
     MATRIX3 rotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     VECTOR3 angularVelocity{};  // rad/s, vessel frame
-    bool landed = false;        // the status the host reports (GetStatus, STATUS line)
+    // At rest on the ground (GetStatus, STATUS line): velocity and angular
+    // velocity are exactly 0 and stay so until a force exceeds static
+    // friction. A vessel that is not at rest is moved by the physics.
+    bool landed = false;
+    double quietTime = 0;       // s in contact and nearly still, towards coming to rest
     double rudderLevel = 0;     // control input, -1 .. 1
     double elevatorLevel = 0;   // control input, -1 .. 1
     std::vector<Force> forcesThisStep;  // AddForce calls since the last integration
@@ -125,11 +145,6 @@ public:
     // called on this vessel, and of oapiGetEmptyMass/oapiSetEmptyMass for it,
     // in call order.
     std::vector<const char *> hostCalls;
-
-    // Inputs a test may pin instead of letting motion produce them.
-    std::optional<bool> groundContactInput;
-    std::optional<VECTOR3> airspeedLocalInput;    // vessel frame
-    std::optional<VECTOR3> airspeedHorizonInput;  // horizon frame, y up
 
     // Scenario text the host's default lines read and write
     std::vector<std::string> parsedLines;    // every line ParseScenarioLineEx got, as received
@@ -167,15 +182,16 @@ struct LoadResult {
 
 struct Settings {
     std::string root = ".";  // the host's working directory: Modules/, Config/
-    double step = 0.02;      // s
-    double gravity = 1.62;   // m/s^2, lunar
+    // The world's environment; a scenario's environment section sets them
+    // and a saved scenario writes them (Step, Gravity, Seed, Date MJD).
+    double step = 0.02;      // s, the host's step: kMinStep .. kMaxStep
+    double gravity = 1.62;   // m/s^2, lunar; 0 .. kMaxGravity
     uint64_t seed = 1;       // oapiRand
     double mjd0 = 51544.5;   // modified Julian date at simulation time 0
     // Rigid-body motion: thrusters, AddForce, gravity and ground contact move
     // the vessels (and a landed vessel is set down on its touchdown points).
-    // Off, vessels only move on with their velocities, so that tests set
-    // every reading directly.
-    bool dynamics = false;
+    // Off, vessels only move on with their own velocities (kinematic).
+    bool dynamics = true;
     int flightModel = 1;     // handed to every ovcInit: 0 simple, 1 realistic
     // Keep each vessel's hostCalls (off by default: a long run calls a lot).
     bool journalHostCalls = false;
@@ -184,6 +200,20 @@ struct Settings {
     // the missing file (false, as the real host does; the command line's default).
     bool plainVesselForUnknownClass = true;
 };
+
+constexpr double kMinStep = 1e-3;     // s
+constexpr double kMaxStep = 10.0;     // s
+constexpr double kMaxGravity = 100.0;  // m/s^2
+
+// Why the settings cannot make a world (a step, gravity or date that is not
+// a finite number in its range), or empty. The World constructor throws
+// std::invalid_argument with this text.
+std::string checkSettings(const Settings &settings);
+
+// An attitude from heading, pitch and roll (rad): heading turns the nose
+// (vessel +z) from +z toward +x, pitch raises the nose, roll turns the
+// vessel about its nose from its x axis toward its y axis.
+MATRIX3 attitude(double heading, double pitch, double roll);
 
 // Everything the host reports: the run log and what tests look at.
 struct LogEntry {
@@ -260,6 +290,13 @@ public:
     static World *current();
 
     const Settings &settings() const;
+    // The environment, changed as a scenario's environment section does;
+    // false (and nothing changes) for a value out of range or not finite.
+    bool setStep(double seconds);
+    bool setGravity(double metresPerSecond2);
+    void setSeed(uint64_t seed);      // restarts oapiRand's sequence
+    bool setDate(double mjd);         // the date now
+    double date() const;              // modified Julian date now
 
     // ------------------------------------------------------------ modules
     // Loads a module file with the platform loader (its glue runs), finds
@@ -336,22 +373,44 @@ public:
     // Calls clbkVisualCreated on the vessel.
     void createVisual(OBJHANDLE h);
     // Sets every thruster of the vessel's groups of that type to the level.
+    // False for a level that is not a number in 0 .. 1 (noted in the log,
+    // nothing changes) or a vessel without such a group.
     bool setThrusterGroupLevel(OBJHANDLE h, THGROUP_TYPE type, double level);
+    bool setRudderLevel(OBJHANDLE h, double level);  // -1 .. 1
+
+    // ------------------------------------------------------------ state
+    // Each sets one part of a vessel's state. False (noted in the log,
+    // nothing changes) for an unknown handle or a value that is not finite.
+    // Position and attitude keep a landed vessel landed only while it still
+    // touches the ground; a velocity other than 0 sets it moving.
+    bool setPosition(OBJHANDLE h, const VECTOR3 &global);          // m
+    bool setAttitude(OBJHANDLE h, const MATRIX3 &vesselToGlobal);  // a rotation
+    bool setVelocity(OBJHANDLE h, const VECTOR3 &global);          // m/s
+    bool setAngularVelocity(OBJHANDLE h, const VECTOR3 &vesselFrame);  // rad/s
+    // Sets the vessel down on its touchdown points where it stands, at rest.
+    bool setLanded(OBJHANDLE h);
     bool dock(OBJHANDLE a, UINT portA, OBJHANDLE b, UINT portB);
     bool undock(OBJHANDLE a, UINT portA);
 
     // ------------------------------------------------------------ debug line
-    char *debugString();  // 256 bytes, terminator included
+    // 256 bytes, terminator included, in memory of their own: the address
+    // sanitizer (or, without it, a guard page behind the line) stops the
+    // process at any write past the end, with a report.
+    char *debugString();
     std::string debugText() const;
-    bool debugStringIntact() const;  // false once anything wrote past its end
 
     // ------------------------------------------------------------ scenario
-    // Host's scenario format: a ships section of blocks "Name:Class", state
+    // Host's scenario format: an optional environment section (Date MJD,
+    // Gravity, Step, Seed), a ships section of blocks "Name:Class", state
     // lines, "END"; an optional focus section ("Ship NAME"). Creates every
     // vessel. False with error set on failure.
     bool loadScenario(const std::string &path, std::string *error);
     bool loadScenarioText(const std::string &text, std::string *error);
-    // Writes every vessel's block through its clbkSaveState.
+    // One line of an environment section: "Date MJD d", "Gravity g",
+    // "Step s", "Seed n"; other lines are ignored. Why it cannot apply the
+    // line, or empty.
+    std::string applyEnvironmentLine(const std::string &line);
+    // Writes the environment and every vessel's block through its clbkSaveState.
     std::string saveScenarioText();
     // One vessel's saved lines (what its clbkSaveState wrote).
     std::vector<std::string> saveVesselLines(OBJHANDLE h);

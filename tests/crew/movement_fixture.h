@@ -108,6 +108,9 @@ constexpr const char kTransferFile[] = "Config/UMmutmpT.cfg";
 inline sim::Settings movementSettings() {
     sim::Settings s;
     s.plainVesselForUnknownClass = false;
+    // Kinematic: the rover keeps the pose and velocity set here, without
+    // gravity or ground, so that box faces stay exact in its frame.
+    s.dynamics = false;
     return s;
 }
 

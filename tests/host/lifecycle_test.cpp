@@ -2,6 +2,7 @@
 // callbacks, the order of callbacks, focus, keys and the debug line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -100,6 +101,22 @@ TEST(Lifecycle, AVesselMarkedEarlyInAStepGetsNoFurtherCallbacks) {
     EXPECT_EQ(p.world.findByName("victim"), nullptr);
 }
 
+TEST(Lifecycle, AnInitGivingNoVesselRemovesExactlyItsOwnRecord) {
+    ProbeWorld p;
+    OBJHANDLE a = p.make("A");
+    std::string error;
+    EXPECT_EQ(p.world.createVessel("nullinit", "Probe", landedAt(0, 0, 0), &error), nullptr);
+    EXPECT_NE(error.find("gave no vessel for nullinit"), std::string::npos) << error;
+    Vessel *made = p.world.findByName("made-by-nullinit");
+    ASSERT_NE(made, nullptr) << "created during ovcInit, it stays";
+    EXPECT_EQ(p.world.findByName("nullinit"), nullptr);
+    EXPECT_EQ(p.world.vessels(), (std::vector<OBJHANDLE>{a, made->handle}));
+    EXPECT_EQ(oapiGetVesselCount(), 2u);
+    p.clearJournal();
+    p.world.step();
+    EXPECT_GE(indexOf(lines(p.journal()), "clbkPostStep made-by-nullinit"), 0);
+}
+
 TEST(Lifecycle, StepCallbacksSeeTheStepLength) {
     sim::Settings s;
     s.step = 0.25;
@@ -139,6 +156,24 @@ TEST(Focus, ChangingItCallsBothVesselsWithBothHandles) {
     EXPECT_EQ(oapiGetFocusObject(), nullptr);
 }
 
+TEST(Focus, NeverGoesToAVesselMarkedForDeletion) {
+    ProbeWorld p;
+    OBJHANDLE a = p.make("A");
+    OBJHANDLE b = p.make("B");
+    OBJHANDLE c = p.make("C");
+    ASSERT_EQ(p.world.focus(), a);
+    p.world.deleteVessel(b);
+    p.clearJournal();
+    EXPECT_EQ(p.world.setFocus(b), nullptr);
+    EXPECT_EQ(oapiSetFocusObject(b), nullptr);
+    EXPECT_EQ(p.world.focus(), a);
+    // A goes while B, first in line, is marked too: the focus passes B by.
+    p.world.deleteVessel(a);
+    p.world.step();
+    EXPECT_EQ(p.world.focus(), c);
+    EXPECT_EQ(indexOf(lines(p.journal()), "clbkFocusChanged B 1"), -1) << p.journal();
+}
+
 TEST(Focus, KeysAndVisualsGoToTheirVessel) {
     ProbeWorld p;
     p.make("A");
@@ -155,21 +190,38 @@ TEST(Focus, KeysAndVisualsGoToTheirVessel) {
     EXPECT_EQ(plain.pressKey(OAPI_KEY_E), 0);
 }
 
-TEST(DebugLine, HoldsTwoHundredFiftySixBytesAndDetectsWritesPastIt) {
+TEST(DebugLine, HoldsTwoHundredFiftySixBytes) {
     ProbeWorld p;
     p.make("writer");
     p.world.step();
     EXPECT_EQ(p.world.debugText(), std::string(255, 'w'));
-    EXPECT_TRUE(p.world.debugStringIntact());
     EXPECT_EQ(oapiDebugString(), p.world.debugString());
+}
 
-    p.make("overrun");
-    p.world.step();
-    EXPECT_FALSE(p.world.debugStringIntact());
-    bool reported = false;
-    for (const auto &e : p.world.log()) reported |= e.text == "debug line written past its end";
-    EXPECT_TRUE(reported);
-    EXPECT_EQ(p.world.debugText().size(), 256u) << "read no further than the buffer";
+// Any write past the line stops the process with a report: the address
+// sanitizer's, or the host's own from the guard page behind the line.
+TEST(DebugLineDeathTest, EveryWritePastItsEndIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *report = "debug line written past its end|heap-buffer-overflow";
+    for (size_t bytes : {257u, 300u, 1000u}) {
+        EXPECT_DEATH(
+            {
+                sim::World world;
+                std::memset(oapiDebugString(), 'x', bytes);
+            },
+            report)
+            << bytes;
+    }
+    // The line handed out while no world exists is guarded the same way.
+    EXPECT_DEATH(std::memset(oapiDebugString(), 'x', 257), report);
+    // A module's write, in its post-step.
+    EXPECT_DEATH(
+        {
+            ProbeWorld p;
+            p.make("overrun");
+            p.world.step();
+        },
+        report);
 }
 
 TEST(DebugLine, ChangesAreLoggedWithTheirSimulationTime) {

@@ -158,6 +158,67 @@ TEST(CommandLine, ScriptedInputRunsAtItsTimes) {
     }
 }
 
+// Two rovers driven and turned by a script: two runs with the same seed
+// give the same log and the same saved scenarios, byte for byte.
+TEST(CommandLine, TheSameScenarioScriptAndSeedGiveTheSameRun) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    const std::string start =
+        "BEGIN_ENVIRONMENT\n  Seed 5\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+        "Rider-1:DUSTRIDER\n  STATUS Landed\n  POS 0 0 0\n  HEADING 30\nEND\n"
+        "Rider-2:RIDERUMMU\n  STATUS Landed\n  POS 12 0 4\n  HEADING 90\nEND\nEND_SHIPS\n";
+    dir.write("run.scn", start);
+    dir.write("run.txt",
+              "0.5 thrust Rider-1 main 1\n1.5 thrust Rider-1 main 0\n2 rudder Rider-2 -1\n"
+              "2 thrust Rider-2 yawleft 1\n3 thrust Rider-2 yawleft 0\n3 save mid.scn\n");
+    std::string output[2], mid[2], end[2];
+    for (int i = 0; i < 2; ++i) {
+        HostRun run = runHost("--root=. --scenariox=run.scn --script=run.txt --maxframes=300 --save=end.scn");
+        EXPECT_EQ(run.status, 0) << run.output;
+        output[i] = run.output;
+        mid[i] = dir.read("mid.scn");
+        end[i] = dir.read("end.scn");
+    }
+    EXPECT_EQ(output[0], output[1]);
+    EXPECT_EQ(mid[0], mid[1]);
+    EXPECT_EQ(end[0], end[1]);
+    EXPECT_TRUE(contains(end[0], "  Seed 5\n")) << end[0];
+    EXPECT_FALSE(contains(end[0], "POS 0 0.") || contains(end[0], "POS 12 0.")) << "both moved\n" << end[0];
+}
+
+TEST(CommandLine, NonFiniteAndOutOfRangeInputsAreRefusedNamingTheirSource) {
+    testsupport::ScratchDir dir;
+    installClass(dir, "Probe", hosttest::probeModule());
+    dir.write("run.scn", "BEGIN_SHIPS\nA:Probe\nEND\nEND_SHIPS\n");
+    dir.write("inf.scn", "BEGIN_ENVIRONMENT\n  Step inf\nEND_ENVIRONMENT\n");
+    struct Case {
+        std::string args, script;
+        int status;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"--step=inf", "", 2, "--step needs a number of seconds from 0.001 to 10, not inf"},
+        {"--step=nan", "", 2, "--step"},
+        {"--step=0", "", 2, "--step"},
+        {"--step=11", "", 2, "--step"},
+        {"--scenariox=inf.scn", "", 1, "inf.scn: line 2: step must be"},
+        {"", "nan key E\n", 2, "run.txt:1: expected a time"},
+        {"", "0 thrust A main nan\n", 2, "run.txt:1: expected: thrust VESSEL GROUP LEVEL"},
+        {"", "0 thrust A main 1.5\n", 2, "run.txt:1: expected: thrust VESSEL GROUP LEVEL"},
+        {"", "0 rudder A inf\n", 2, "run.txt:1: expected: rudder VESSEL LEVEL"},
+    };
+    for (const Case &c : cases) {
+        dir.write("run.txt", c.script);
+        std::string args = "--root=. --maxframes=2 " + (c.args.rfind("--scenariox", 0) == 0 ? c.args : "--scenariox=run.scn " + c.args);
+        if (!c.script.empty()) args += " --script=run.txt";
+        HostRun run = runHost(args);
+        EXPECT_EQ(run.status, c.status) << args << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, c.mentions)) << args << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "nan ") || contains(run.output, "inf ")) << run.output;
+    }
+}
+
 TEST(CommandLine, LoadFailuresAndBadOptionsExitNonZero) {
     testsupport::ScratchDir dir;
     installClass(dir, "NoExit", hosttest::probeNoExitModule());

@@ -15,12 +15,18 @@ constexpr double kPi = 3.14159265358979323846;
 
 bool sameBits(const VECTOR3 &a, const VECTOR3 &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+VESSELSTATUS flying(double x, double y, double z) {
+    VESSELSTATUS s = landedAt(x, y, z);
+    s.status = 0;
+    return s;
+}
+
 // A world of plain vessels: classes without configuration get the host's defaults.
 class Operations : public ::testing::Test {
 protected:
     testsupport::ScratchDir dir;
     sim::World world;
-    OBJHANDLE h = world.createVessel("Alpha", "Plain", landedAt(1, 2, 3));
+    OBJHANDLE h = world.createVessel("Alpha", "Plain", flying(1, 2, 3));
     Vessel &rec = *world.find(h);
     VESSEL &v = *oapiGetVesselInterface(h);
 };
@@ -173,8 +179,8 @@ TEST_F(Operations, ThrustersGroupsAndPropellant) {
     EXPECT_TRUE(world.setThrusterGroupLevel(h, THGROUP_MAIN, 0.75));
     EXPECT_EQ(v.GetThrusterLevel(main), 0.75);
     EXPECT_EQ(v.GetThrusterLevel(retro), 0.0);
-    EXPECT_TRUE(world.setThrusterGroupLevel(h, THGROUP_RETRO, 3.0));
-    EXPECT_EQ(v.GetThrusterLevel(retro), 1.0) << "levels stay within 0 .. 1";
+    EXPECT_FALSE(world.setThrusterGroupLevel(h, THGROUP_RETRO, 3.0)) << "levels are 0 .. 1";
+    EXPECT_EQ(v.GetThrusterLevel(retro), 0.0);
     EXPECT_FALSE(world.setThrusterGroupLevel(h, THGROUP_HOVER, 1.0));
 
     // The status record reports the main engine and the default tank.
@@ -235,40 +241,13 @@ TEST_F(Operations, AnimationsComponentsAndStates) {
     EXPECT_FALSE(v.SetAnimation(2, 0.3));
 }
 
-TEST_F(Operations, MotionReadingsFollowStateOrPinnedInputs) {
-    // Level, heading 90 degrees (forward = +x), driving forward at 3 m/s.
-    rec.rotation = MATRIX3{{0, 0, 1, 0, 1, 0, -1, 0, 0}};
-    rec.velocity = _V(3, 0, 0);
-    VECTOR3 local, horizon;
-    ASSERT_TRUE(v.GetAirspeedVector(FRAME_LOCAL, local));
-    ASSERT_TRUE(v.GetHorizonAirspeedVector(horizon));
-    EXPECT_TRUE(sameBits(local, _V(0, 0, 3)));
-    EXPECT_TRUE(sameBits(horizon, _V(3, 0, 0)));
-    EXPECT_EQ(v.GetAirspeed(), 3.0);
-
-    rec.airspeedLocalInput = _V(0, 0, 0.15);
-    v.GetAirspeedVector(FRAME_LOCAL, local);
-    v.GetHorizonAirspeedVector(horizon);
-    EXPECT_EQ(v.GetAirspeed(), 0.15);
-    EXPECT_EQ(local.z, 0.15);
-    EXPECT_EQ(horizon.x, 0.15) << "the horizon reading follows a pinned local one";
-    rec.airspeedHorizonInput = _V(0, -3.01, 0);
-    v.GetHorizonAirspeedVector(horizon);
-    EXPECT_EQ(horizon.y, -3.01);
-
-    // Ground contact: from the touchdown points, or pinned.
-    v.SetTouchdownPoints(_V(0, -0.787, 1), _V(-1.6, -0.798, -1), _V(1.6, -0.798, -1));
-    rec.position = _V(0, 0.798, 0);
-    EXPECT_TRUE(v.GroundContact());
-    rec.position = _V(0, 5, 0);
-    EXPECT_FALSE(v.GroundContact());
-    rec.groundContactInput = true;
-    EXPECT_TRUE(v.GroundContact());
-
+TEST_F(Operations, ControlSurfacesAndAddedForcesAreState) {
     rec.rudderLevel = -0.5;
     rec.elevatorLevel = 0.25;
     EXPECT_EQ(v.GetControlSurfaceLevel(AIRCTRL_RUDDER), -0.5);
     EXPECT_EQ(v.GetControlSurfaceLevel(AIRCTRL_ELEVATOR), 0.25);
+    EXPECT_TRUE(world.setRudderLevel(h, 0.75));
+    EXPECT_EQ(v.GetControlSurfaceLevel(AIRCTRL_RUDDER), 0.75);
 
     // Forces are gathered until the next integration.
     v.AddForce(_V(0, 0, -9000), _V(0, 0, 0));
@@ -320,14 +299,14 @@ TEST_F(Operations, FramesAgreeWithPositionAndOrientation) {
     EXPECT_TRUE(sameBits(status.rpos, _V(1, 2, 3)));
     EXPECT_TRUE(sameBits(status.rvel, _V(0, 0, 2)));
     EXPECT_TRUE(sameBits(status.vrot, _V(0.1, -0.2, 0)));
-    EXPECT_EQ(status.status, 1);
+    EXPECT_EQ(status.status, 0);
     OBJHANDLE copy = world.createVessel("Copy", "Plain", status);
     MATRIX3 rc;
     oapiGetVesselInterface(copy)->GetRotationMatrix(rc);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(rc.data[i], R.data[i], 1e-12) << i;
-    rec.landed = false;
+    rec.landed = true;
     v.GetStatus(status);
-    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.status, 1);
 
     VECTOR3 avel;
     v.GetAngularVel(avel);
@@ -417,6 +396,21 @@ TEST_F(Operations, StaleHandlesAreRecognisedNotFollowed) {
     OBJHANDLE fresh = world.createVessel("Fresh", "Plain", landedAt(0, 0, 0));
     EXPECT_NE(fresh, gone) << "handles are never reused";
     EXPECT_EQ(oapiGetVesselCount(), 2u);
+    // An interface kept past its vessel acts on nothing, not even a vessel
+    // whose record now sits where the removed one was.
+    OBJHANDLE old = world.createVessel("Old", "Plain", landedAt(0, 0, 0));
+    VESSEL kept(old);
+    world.deleteVessel(old);
+    world.step();
+    for (int i = 0; i < 4; ++i) {
+        OBJHANDLE next = world.createVessel("Next" + std::to_string(i), "Plain", landedAt(0, 0, 0));
+        kept.SetEmptyMass(55.0);
+        kept.SetSize(9.0);
+        EXPECT_EQ(world.find(next)->emptyMass, 0.0);
+        EXPECT_EQ(world.find(next)->size, 1.0);
+        EXPECT_STREQ(kept.GetName(), "");
+        EXPECT_EQ(kept.GetHandle(), nullptr);
+    }
     for (OBJHANDLE bogus : {static_cast<OBJHANDLE>(nullptr), reinterpret_cast<OBJHANDLE>(0x10),
                             static_cast<OBJHANDLE>(&rec)})
         EXPECT_EQ(oapiGetVesselInterface(bogus), nullptr);

@@ -1,9 +1,10 @@
-// Rigid-body motion of the stand-in host (dynamics on): gravity, thrust,
-// added forces and ground contact move vessels; with dynamics off nothing
-// but their own velocities does.
+// Rigid-body motion of the stand-in host: step independence, exact rest,
+// forces and torques in the vessel frame, friction, propellant, docked
+// bodies, gravity from the scenario, and the readings in every frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "host_fixture.h"
 
@@ -11,117 +12,526 @@ using hosttest::landedAt;
 
 namespace {
 
-constexpr double kG = 1.62;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180.0;
 
-sim::Settings withDynamics() {
+sim::Settings withStep(double step, double gravity = 1.62) {
     sim::Settings s;
-    s.dynamics = true;
+    s.step = step;
+    s.gravity = gravity;
     return s;
 }
 
-// A rover-like vessel: 100 kg, three touchdown points, a main, a retro and
-// two yaw thrusters, as a plain vessel set up through the host interface.
-OBJHANDLE makeCart(sim::World &world, double y, bool landed) {
-    VESSELSTATUS st = landedAt(0, y, 0);
-    st.status = landed ? 1 : 0;
-    OBJHANDLE h = world.createVessel("Cart", "Plain", st);
+VESSELSTATUS flyingAt(const VECTOR3 &pos) {
+    VESSELSTATUS st = landedAt(pos.x, pos.y, pos.z);
+    st.status = 0;
+    return st;
+}
+
+struct Cart {
+    OBJHANDLE h;
+    VESSEL *v;
+    PROPELLANT_HANDLE tank;
+};
+
+// A rover-like vessel of the host's default class: 100 kg empty, 10 kg of
+// propellant, three touchdown points, a main, a retro and two yaw
+// thrusters of 750 N. Landed where it stands unless `flying`.
+Cart makeCart(sim::World &world, const MATRIX3 &attitude, const VECTOR3 &pos = _V(0, 0, 0),
+              bool flying = false, double isp = 1e13, double fuel = -1) {
+    OBJHANDLE h = world.createVessel("Cart", "Plain", flyingAt(pos));
     VESSEL &v = *oapiGetVesselInterface(h);
     v.SetEmptyMass(100.0);
     v.SetPMI(_V(0.43, 0.45, 0.25));
     v.SetTouchdownPoints(_V(0, -0.787, 1.0), _V(-1.6, -0.798, -1.0), _V(1.6, -0.798, -1.0));
-    PROPELLANT_HANDLE tank = v.CreatePropellantResource(10.0);
-    THRUSTER_HANDLE th[4] = {v.CreateThruster(_V(0, 0, -4.3), _V(0, 0, 1), 750.0, tank),
-                             v.CreateThruster(_V(0, 0, 4.3), _V(0, 0, -1), 750.0, tank),
-                             v.CreateThruster(_V(1, 0, 1), _V(0, 0, 1), 750.0, tank),
-                             v.CreateThruster(_V(-1, 0, 1), _V(0, 0, 1), 750.0, tank)};
+    PROPELLANT_HANDLE tank = v.CreatePropellantResource(10.0, fuel);
+    THRUSTER_HANDLE th[4] = {v.CreateThruster(_V(0, 0, -4.3), _V(0, 0, 1), 750.0, tank, isp),
+                             v.CreateThruster(_V(0, 0, 4.3), _V(0, 0, -1), 750.0, tank, isp),
+                             v.CreateThruster(_V(1, 0, 1), _V(0, 0, 1), 750.0, tank, isp),
+                             v.CreateThruster(_V(-1, 0, 1), _V(0, 0, 1), 750.0, tank, isp)};
     v.CreateThrusterGroup(th, 1, THGROUP_MAIN);
     v.CreateThrusterGroup(th + 1, 1, THGROUP_RETRO);
     v.CreateThrusterGroup(th + 2, 1, THGROUP_ATT_YAWLEFT);
     v.CreateThrusterGroup(th + 3, 1, THGROUP_ATT_YAWRIGHT);
-    // Set up after creation, so put it on its points as the host does for a
-    // class that sets them at class set-up.
-    if (landed) world.find(h)->position.y = 0.798;
-    return h;
+    world.setAttitude(h, attitude);
+    if (!flying) world.setLanded(h);
+    return {h, &v, tank};
 }
 
-TEST(Dynamics, FreeFallFollowsGravity) {
-    sim::World world(withDynamics());
-    VESSELSTATUS st = landedAt(0, 100, 0);
-    st.status = 0;
-    OBJHANDLE h = world.createVessel("Drop", "Plain", st);
-    oapiGetVesselInterface(h)->SetEmptyMass(50.0);
-    world.run(50);  // 1 s
-    Vessel &v = *world.find(h);
-    EXPECT_NEAR(v.velocity.y, -kG, 1e-12);
-    EXPECT_NEAR(v.position.y, 100 - 0.5 * kG, 0.02);
-    EXPECT_FALSE(oapiGetVesselInterface(h)->GroundContact());
-    VECTOR3 horizon;
-    oapiGetVesselInterface(h)->GetHorizonAirspeedVector(horizon);
-    EXPECT_NEAR(horizon.y, -kG, 1e-12);
+bool sameBits(const VECTOR3 &a, const VECTOR3 &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+VECTOR3 rotate(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m12 * v.y + m.m13 * v.z, m.m21 * v.x + m.m22 * v.y + m.m23 * v.z,
+              m.m31 * v.x + m.m32 * v.y + m.m33 * v.z);
+}
+VECTOR3 unrotate(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m21 * v.y + m.m31 * v.z, m.m12 * v.x + m.m22 * v.y + m.m32 * v.z,
+              m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
 }
 
-TEST(Dynamics, ALandedVesselRestsOnItsTouchdownPoints) {
-    sim::World world(withDynamics());
-    OBJHANDLE h = makeCart(world, 0, true);
-    world.run(150);  // 3 s
-    Vessel &v = *world.find(h);
-    VESSEL &iface = *oapiGetVesselInterface(h);
-    EXPECT_TRUE(iface.GroundContact());
-    EXPECT_LT(iface.GetAirspeed(), 0.01);
-    EXPECT_NEAR(v.position.y, 0.798, 0.02) << "sits on its points, sinking about a centimetre";
-    VESSELSTATUS st;
-    iface.GetStatus(st);
-    EXPECT_EQ(st.status, 1);
-    EXPECT_NEAR(v.rotation.m22, 1.0, 1e-3) << "stays level";
+double length(const VECTOR3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+void expectNear(const VECTOR3 &a, const VECTOR3 &b, double tolerance, const std::string &what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.data[i], b.data[i], tolerance) << what << " component " << i;
 }
 
-TEST(Dynamics, ThrustDrivesAndTurnsAndAddedForcesBrake) {
-    sim::World world(withDynamics());
-    OBJHANDLE h = makeCart(world, 0, true);
-    VESSEL &iface = *oapiGetVesselInterface(h);
-    world.run(50);
-    world.setThrusterGroupLevel(h, THGROUP_MAIN, 1.0);
-    world.run(50);  // 1 s at 750 N on 110 kg, minus a little rolling friction
-    VECTOR3 local;
-    iface.GetAirspeedVector(FRAME_LOCAL, local);
-    EXPECT_NEAR(local.z, 750.0 / 110.0, 0.2);
-    EXPECT_NEAR(local.x, 0.0, 0.05);
-    EXPECT_GT(world.find(h)->position.z, 3.0);
+// A heading other than 0, with pitch and roll.
+const MATRIX3 kTilted = sim::attitude(30 * kDeg, 10 * kDeg, 20 * kDeg);
+const MATRIX3 kHeading30 = sim::attitude(30 * kDeg, 0, 0);
 
-    // Braking: a force against the motion, added step by step, stops it.
-    world.setThrusterGroupLevel(h, THGROUP_MAIN, 0.0);
-    for (int i = 0; i < 100 && iface.GetAirspeed() > 0.5; ++i) {
-        iface.AddForce(_V(0, 0, -900), _V(0, 0, 0));
+// ---------------------------------------------------------------- rest and step independence
+
+TEST(Rest, AnIdleLandedVesselStaysExactlyPutForAnHourAtAnyStep) {
+    for (double step : {0.001, 0.02, 0.1, 1.0, 10.0}) {
+        sim::World world(withStep(step));
+        Cart c = makeCart(world, kHeading30, _V(5, 0, -3));
+        world.run(static_cast<int>(std::lround(2.0 / step)) + 1);  // settling, if any
+        Vessel &rec = *world.find(c.h);
+        VECTOR3 pos = rec.position;
+        MATRIX3 rot = rec.rotation;
+        world.run(static_cast<int>(std::lround(3600.0 / step)));
+        EXPECT_TRUE(sameBits(rec.position, pos)) << step;
+        EXPECT_EQ(std::memcmp(&rec.rotation, &rot, sizeof rot), 0) << step;
+        EXPECT_TRUE(sameBits(rec.velocity, _V(0, 0, 0))) << step;
+        EXPECT_EQ(c.v->GetAirspeed(), 0.0) << step;
+        VESSELSTATUS st;
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 1) << step;
+        EXPECT_TRUE(c.v->GroundContact()) << step;
+    }
+}
+
+TEST(Rest, HugeAndTinyStepsStayFiniteAndBounded) {
+    for (double step : {0.001, 10.0}) {
+        sim::World world(withStep(step));
+        Cart c = makeCart(world, kTilted, _V(0, 3, 0), true);
+        world.setThrusterGroupLevel(c.h, THGROUP_ATT_YAWLEFT, 1.0);
+        world.run(static_cast<int>(std::lround(20.0 / step)));
+        const Vessel &rec = *world.find(c.h);
+        for (double x : {rec.position.x, rec.position.y, rec.position.z, rec.velocity.x, rec.velocity.y,
+                         rec.velocity.z, rec.angularVelocity.y})
+            EXPECT_TRUE(std::isfinite(x)) << step;
+        EXPECT_GT(rec.position.y, 0.0) << "stays above the ground";
+        EXPECT_LT(rec.position.y, 3.0) << "fell and did not bounce away";
+    }
+}
+
+// Half thrust for 1.5 s, then coasting to 5 s: the same distance at any step.
+TEST(Rest, TheSameDriveCoversTheSameDistanceAtEveryStep) {
+    double distance[3];
+    const double steps[3] = {0.005, 0.02, 0.1};
+    for (int i = 0; i < 3; ++i) {
+        sim::World world(withStep(steps[i]));
+        Cart c = makeCart(world, kHeading30);
+        world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 0.5);
+        world.run(static_cast<int>(std::lround(1.5 / steps[i])));
+        world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 0.0);
+        world.run(static_cast<int>(std::lround(3.5 / steps[i])));
+        EXPECT_NEAR(world.simTime(), 5.0, 1e-9);
+        VECTOR3 p = world.find(c.h)->position;
+        distance[i] = std::hypot(p.x, p.z);
+        EXPECT_NEAR(std::atan2(p.x, p.z), 30 * kDeg, 1e-3) << "along its heading";
+    }
+    EXPECT_GT(distance[0], 10.0);
+    for (int i = 1; i < 3; ++i) EXPECT_NEAR(distance[i], distance[0], 0.01 * distance[0]) << steps[i];
+}
+
+TEST(Rest, ADropLandsWithTheSpeedOfItsFallThenComesToRest) {
+    sim::World world;  // 20 ms, lunar
+    const double height = 8.0;  // m the touchdown points fall
+    Cart c = makeCart(world, kHeading30, _V(0, 0.798 + height, 0), true);
+    const double impact = std::sqrt(2 * 1.62 * height);  // 5.1 m/s
+    VESSEL &v = *c.v;
+    int steps = 0;
+    while (!v.GroundContact() && steps < 1000) {
+        VECTOR3 h;
+        v.GetHorizonAirspeedVector(h);
+        EXPECT_GT(h.y, -impact - 1e-9);
         world.step();
+        ++steps;
     }
-    EXPECT_LT(iface.GetAirspeed(), 0.5);
-
-    // The two yaw groups turn the vessel opposite ways.
-    double turn[2];
-    THGROUP_TYPE groups[2] = {THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT};
-    for (int i = 0; i < 2; ++i) {
-        sim::World fresh(withDynamics());
-        OBJHANDLE c = makeCart(fresh, 0, true);
-        fresh.run(25);
-        fresh.setThrusterGroupLevel(c, groups[i], 1.0);
-        fresh.run(25);
-        VECTOR3 w;
-        oapiGetVesselInterface(c)->GetAngularVel(w);
-        turn[i] = w.y;
-    }
-    EXPECT_LT(turn[0] * turn[1], 0.0) << turn[0] << " " << turn[1];
+    ASSERT_TRUE(v.GroundContact());
+    VECTOR3 horizon;
+    v.GetHorizonAirspeedVector(horizon);
+    EXPECT_LT(horizon.y, -3.0) << "the contact reports the fall: " << horizon.y;
+    EXPECT_GT(horizon.y, -impact - 0.05);
+    VESSELSTATUS st;
+    v.GetStatus(st);
+    EXPECT_EQ(st.status, 0) << "not landed while it strikes";
+    world.run(250);  // 5 s
+    v.GetStatus(st);
+    EXPECT_EQ(st.status, 1);
+    EXPECT_TRUE(sameBits(world.find(c.h)->velocity, _V(0, 0, 0)));
+    EXPECT_NEAR(world.find(c.h)->position.y, 0.798, 0.01);
 }
 
-TEST(Dynamics, OffLeavesEveryReadingToTheTest) {
+// Dropped pitched and rolled at a heading, a vessel rights itself on its
+// three points and comes to rest level, where it landed.
+TEST(Rest, ATiltedDropSettlesLevelOnItsPoints) {
+    for (double step : {0.01, 0.1}) {
+        sim::World world(withStep(step));
+        Cart c = makeCart(world, sim::attitude(30 * kDeg, 8 * kDeg, -12 * kDeg), _V(4, 1.5, -2), true);
+        world.run(static_cast<int>(std::lround(15.0 / step)));
+        const Vessel &rec = *world.find(c.h);
+        VESSELSTATUS st;
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 1) << step;
+        for (const VECTOR3 &p : rec.touchdown) {
+            VECTOR3 g;
+            c.v->Local2Rel(p, g);
+            EXPECT_NEAR(g.y, 0.0, 0.01) << step << ": on each of its points";
+        }
+        EXPECT_NEAR(std::hypot(rec.position.x - 4, rec.position.z + 2), 0.0, 0.3) << step;
+    }
+}
+
+// ---------------------------------------------------------------- forces, torques and frames
+
+// One thruster or added force on a free vessel without gravity: the change
+// of velocity follows the force turned by the attitude, the change of
+// angular velocity the torque in the vessel frame.
+TEST(Forces, ThrustAndAddedForcesActInTheVesselFrameAtTheirPoints) {
+    struct Case {
+        const char *what;
+        THGROUP_TYPE group;  // or an added force when hover
+        VECTOR3 force, point;  // vessel frame, N and m
+    };
+    const Case cases[] = {
+        {"main", THGROUP_MAIN, _V(0, 0, 750), _V(0, 0, -4.3)},
+        {"retro", THGROUP_RETRO, _V(0, 0, -750), _V(0, 0, 4.3)},
+        {"yaw left", THGROUP_ATT_YAWLEFT, _V(0, 0, 750), _V(1, 0, 1)},
+        {"added, off centre", THGROUP_HOVER, _V(200, -100, 50), _V(0.5, 1, -2)},
+    };
+    const double dt = 0.01;
+    for (const Case &k : cases) {
+        sim::World world(withStep(dt, 0));
+        Cart c = makeCart(world, kTilted, _V(0, 50, 0), true);
+        if (k.group == THGROUP_HOVER) c.v->AddForce(k.force, k.point);
+        else world.setThrusterGroupLevel(c.h, k.group, 1.0);
+        world.step();
+        const Vessel &rec = *world.find(c.h);
+        double mass = 110.0;
+        // (Exact for a force through the centre; an off-centre one turns with the vessel a little.)
+        VECTOR3 dv = rotate(kTilted, _V(k.force.x * dt / mass, k.force.y * dt / mass, k.force.z * dt / mass));
+        expectNear(rec.velocity, dv, 1e-3 * length(dv), k.what);
+        VECTOR3 torque = _V(k.point.y * k.force.z - k.point.z * k.force.y, k.point.z * k.force.x - k.point.x * k.force.z,
+                            k.point.x * k.force.y - k.point.y * k.force.x);
+        VECTOR3 inertia = _V(0.43 * mass, 0.45 * mass, 0.25 * mass);
+        expectNear(rec.angularVelocity,
+                   _V(torque.x / inertia.x * dt, torque.y / inertia.y * dt, torque.z / inertia.z * dt),
+                   1e-3 * (length(torque) / inertia.z * dt) + 1e-12, k.what);
+    }
+}
+
+TEST(Forces, SpinAboutTheIntermediateAxisTumblesFromTheGyroscopicTerm) {
+    // Without the gyroscopic term a spin stays about its axis for ever.
+    sim::World world(withStep(0.02, 0));
+    Cart c = makeCart(world, kTilted, _V(0, 50, 0), true);
+    world.setAngularVelocity(c.h, _V(2.0, 1e-3, 0));  // about x: 0.43, between 0.25 and 0.45
+    const Vessel &rec = *world.find(c.h);
+    double off = 0;  // the largest turn about the other axes
+    for (int i = 0; i < 1500; ++i) {  // 30 s
+        world.step();
+        off = std::max(off, std::hypot(rec.angularVelocity.y, rec.angularVelocity.z));
+    }
+    EXPECT_GT(off, 0.5) << "the spin tumbles";
+    double energy = 0.43 * rec.angularVelocity.x * rec.angularVelocity.x + 0.45 * rec.angularVelocity.y * rec.angularVelocity.y +
+                    0.25 * rec.angularVelocity.z * rec.angularVelocity.z;
+    EXPECT_NEAR(energy, 0.43 * 4.0, 0.05 * 0.43 * 4.0) << "and keeps its energy";
+}
+
+TEST(Frames, AirspeedInEveryFrameAtAnyAttitude) {
     sim::World world;
-    OBJHANDLE h = makeCart(world, 5.0, false);
-    world.setThrusterGroupLevel(h, THGROUP_MAIN, 1.0);
-    world.find(h)->velocity = _V(0, 0, 2);
+    OBJHANDLE h = world.createVessel("A", "Plain", flyingAt(_V(3, 40, -7)));
+    VESSEL &v = *oapiGetVesselInterface(h);
+    const VECTOR3 velocity = _V(1.5, -2.0, 4.0);  // global: east, up, north
+    for (const MATRIX3 &R : {kTilted, kHeading30, sim::attitude(-120 * kDeg, -35 * kDeg, 70 * kDeg)}) {
+        world.setAttitude(h, R);
+        world.setVelocity(h, velocity);
+        struct Case {
+            REFFRAME frame;
+            VECTOR3 expected;
+        };
+        for (const Case &k : {Case{FRAME_LOCAL, unrotate(R, velocity)}, Case{FRAME_GLOBAL, velocity},
+                              Case{FRAME_REFLOCAL, velocity}, Case{FRAME_HORIZON, velocity}}) {
+            VECTOR3 got;
+            ASSERT_TRUE(v.GetAirspeedVector(k.frame, got));
+            expectNear(got, k.expected, 1e-12, "frame " + std::to_string(k.frame));
+        }
+        VECTOR3 horizon, local, ahead, origin;
+        v.GetHorizonAirspeedVector(horizon);
+        EXPECT_EQ(horizon.y, -2.0) << "second component up";
+        v.GetAirspeedVector(FRAME_LOCAL, local);
+        // The vessel-frame reading agrees with the host's own frame operations.
+        VECTOR3 pos;
+        oapiGetGlobalPos(h, &pos);
+        v.Global2Local(_V(pos.x + velocity.x, pos.y + velocity.y, pos.z + velocity.z), ahead);
+        v.Global2Local(pos, origin);
+        expectNear(local, _V(ahead.x - origin.x, ahead.y - origin.y, ahead.z - origin.z), 1e-12, "Global2Local");
+        EXPECT_NEAR(v.GetAirspeed(), length(velocity), 1e-12);
+        EXPECT_NEAR(length(local), length(velocity), 1e-12);
+    }
+    VECTOR3 untouched = _V(9, 9, 9);
+    EXPECT_FALSE(v.GetAirspeedVector(static_cast<REFFRAME>(7), untouched));
+}
+
+TEST(Frames, PositionsAndDirectionsConvertConsistently) {
+    sim::World world;
+    OBJHANDLE h = world.createVessel("A", "Plain", flyingAt(_V(3, 40, -7)));
+    VESSEL &v = *oapiGetVesselInterface(h);
+    const VECTOR3 points[] = {_V(-1.138, 0.371, -0.171), _V(0, 0, 1), _V(2, -3, 0.5)};
+    for (const MATRIX3 &R : {kTilted, sim::attitude(200 * kDeg, 45 * kDeg, -30 * kDeg)}) {
+        world.setAttitude(h, R);
+        for (const VECTOR3 &p : points) {
+            VECTOR3 rel, rot, back;
+            v.Local2Rel(p, rel);
+            v.GlobalRot(p, rot);
+            expectNear(rot, rotate(R, p), 1e-12, "GlobalRot");
+            expectNear(rel, _V(3 + rot.x, 40 + rot.y, -7 + rot.z), 1e-12, "Local2Rel");
+            v.Global2Local(rel, back);
+            expectNear(back, p, 1e-12, "Global2Local");
+        }
+    }
+    // The nose of a vessel with heading 30 points from north toward east, raised by its pitch.
+    world.setAttitude(h, sim::attitude(30 * kDeg, 10 * kDeg, 20 * kDeg));
+    VECTOR3 nose;
+    v.GlobalRot(_V(0, 0, 1), nose);
+    EXPECT_NEAR(std::atan2(nose.x, nose.z), 30 * kDeg, 1e-12);
+    EXPECT_NEAR(std::asin(nose.y), 10 * kDeg, 1e-12);
+}
+
+TEST(Frames, GroundContactFollowsTheAttitude) {
+    struct Case {
+        const char *what;
+        MATRIX3 attitude;
+        double height;  // m of the vessel's origin
+        bool contact;
+    };
+    const Case cases[] = {
+        {"level on its points", kHeading30, 0.798, true},
+        {"level, 2 cm up", kHeading30, 0.818, false},
+        {"rolled: one rear corner down", sim::attitude(30 * kDeg, 0, 20 * kDeg), 0.818, true},
+        {"pitched nose up: the front wheel lifts, the rear corners go down", sim::attitude(30 * kDeg, 10 * kDeg, 0), 0.818, true},
+        {"pitched nose down, higher", sim::attitude(30 * kDeg, -10 * kDeg, 0), 0.95, false},
+        {"upside down, its points above it", sim::attitude(30 * kDeg, 0, 180 * kDeg), 0.3, false},
+    };
+    for (const Case &k : cases) {
+        sim::World world;
+        Cart c = makeCart(world, k.attitude, _V(1, k.height, 2), true);
+        EXPECT_EQ(c.v->GroundContact(), k.contact) << k.what;
+    }
+}
+
+// ---------------------------------------------------------------- friction, propellant, docking
+
+TEST(Friction, ASidewaysPushBarelyMovesAForwardOneRolls) {
+    struct Case {
+        const char *what;
+        VECTOR3 force;  // vessel frame, N, for 2 s
+        double least, most;  // m travelled
+    };
+    const Case cases[] = {
+        {"forward, 100 N", _V(0, 0, 100), 1.5, 2.0},   // (100 - 3.6 N rolling) / 110 kg
+        {"sideways, 100 N: static friction holds", _V(100, 0, 0), 0.0, 0.0},
+        {"sideways, 300 N: slides, braked hard", _V(300, 0, 0), 1.0, 3.3},  // (300 - 143) / 110
+        {"backward, 20 N", _V(0, 0, -20), 0.25, 0.35},
+    };
+    for (const Case &k : cases) {
+        sim::World world;
+        Cart c = makeCart(world, kHeading30);
+        VECTOR3 start = world.find(c.h)->position;
+        for (int i = 0; i < 100; ++i) {
+            c.v->AddForce(k.force, _V(0, 0, 0));
+            world.step();
+        }
+        VECTOR3 p = world.find(c.h)->position;
+        VECTOR3 moved = unrotate(kHeading30, _V(p.x - start.x, 0, p.z - start.z));  // vessel axes
+        double travelled = std::hypot(moved.x, moved.z);
+        EXPECT_GE(travelled, k.least) << k.what;
+        EXPECT_LE(travelled, k.most) << k.what;
+        if (k.most == 0) {
+            EXPECT_TRUE(sameBits(p, start)) << k.what << ": exactly at rest";
+        } else {
+            double off = std::atan2(moved.x, moved.z) - std::atan2(k.force.x, k.force.z);
+            EXPECT_NEAR(std::remainder(off, 2 * kPi), 0.0, 0.02) << k.what << ": along the push";
+        }
+    }
+}
+
+// A couple about the vertical on a landed vessel: it turns about its own
+// vertical axis, friction at its points slows it, and it comes to rest level.
+TEST(Friction, ATwistTurnsAVesselOnTheGroundAgainstFriction) {
+    for (double heading : {30.0, 200.0}) {
+        sim::World world;
+        Cart c = makeCart(world, sim::attitude(heading * kDeg, 0, 0));
+        const Vessel &rec = *world.find(c.h);
+        for (int i = 0; i < 50; ++i) {  // 1 s, 400 N m about -y
+            c.v->AddForce(_V(0, 0, 200), _V(1, 0, 0));
+            c.v->AddForce(_V(0, 0, -200), _V(-1, 0, 0));
+            world.step();
+        }
+        EXPECT_LT(rec.angularVelocity.y, -3.0) << heading;
+        EXPECT_GT(rec.angularVelocity.y, -400.0 / 49.5) << heading << ": friction resists";
+        EXPECT_LT(std::hypot(rec.angularVelocity.x, rec.angularVelocity.z), 0.05) << heading << ": about its vertical only";
+        world.run(500);
+        VESSELSTATUS st;
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 1) << heading;
+        EXPECT_NEAR(rec.rotation.m22, 1.0, 1e-4) << heading << ": level";
+    }
+}
+
+TEST(Propellant, ThrustDrawsByIspAndEfficiencyAndAnEmptyTankGivesNone) {
+    struct Case {
+        const char *what;
+        double isp, efficiency, initial;  // m/s, factor, kg
+        double left;                      // kg after 2 s at full main thrust
+    };
+    const Case cases[] = {
+        {"Isp 1000", 1000.0, 1.0, 10.0, 10.0 - 0.75 * 2},
+        {"Isp 1000 at half efficiency", 1000.0, 0.5, 10.0, 10.0 - 1.5 * 2},
+        {"runs dry after 1 s", 1000.0, 1.0, 0.75, 0.0},
+        {"empty from the start", 1000.0, 1.0, 0.0, 0.0},
+    };
+    for (const Case &k : cases) {
+        sim::World world(withStep(0.02, 0));
+        OBJHANDLE h = world.createVessel("Tug", "Plain", flyingAt(_V(0, 100, 0)));
+        VESSEL &v = *oapiGetVesselInterface(h);
+        v.SetEmptyMass(100.0);
+        PROPELLANT_HANDLE tank = v.CreatePropellantResource(10.0, k.initial, k.efficiency);
+        THRUSTER_HANDLE main = v.CreateThruster(_V(0, 0, -1), _V(0, 0, 1), 750.0, tank, k.isp);
+        v.CreateThrusterGroup(&main, 1, THGROUP_MAIN);
+        world.setThrusterGroupLevel(h, THGROUP_MAIN, 1.0);
+        world.run(100);
+        const Vessel &rec = *world.find(h);
+        EXPECT_NEAR(rec.tanks[0]->mass, k.left, 1e-9) << k.what;
+        // Momentum: the thrust delivered while propellant lasted.
+        double burnTime = std::min(2.0, k.initial * k.isp * k.efficiency / 750.0);
+        double expected = k.isp * k.efficiency * std::log((100.0 + k.initial) / (100.0 + k.initial - 750.0 * burnTime / (k.isp * k.efficiency)));
+        EXPECT_NEAR(rec.velocity.z, expected, 1e-3 * expected + 1e-12) << k.what;
+        bool reported = false;
+        for (const auto &e : world.log()) reported |= e.text.find("Tug: a thruster at level 1 has no propellant") == 0;
+        EXPECT_EQ(reported, k.left == 0) << k.what;
+    }
+}
+
+TEST(Docking, ADockedPairMovesAsOneBodyUntilUndocked) {
+    sim::World world(withStep(0.02, 0));
+    Cart a = makeCart(world, kHeading30, _V(0, 50, 0), true);
+    VECTOR3 ahead = rotate(kHeading30, _V(0, 0, 3));
+    OBJHANDLE b = world.createVessel("Load", "Plain", flyingAt(_V(ahead.x, 50, ahead.z)));
+    world.setAttitude(b, kHeading30);
+    VESSEL &lb = *oapiGetVesselInterface(b);
+    lb.SetEmptyMass(290.0);
+    a.v->CreateDock(_V(0, 0, 1.5), _V(0, 0, 1), _V(0, 1, 0));
+    lb.CreateDock(_V(0, 0, -1.5), _V(0, 0, -1), _V(0, 1, 0));
+    ASSERT_TRUE(world.dock(a.h, 0, b, 0));
+    world.setThrusterGroupLevel(a.h, THGROUP_MAIN, 1.0);
+    world.run(100);  // 2 s at 750 N on 400 kg, along the line through both
+    const Vessel &ra = *world.find(a.h), &rb = *world.find(b);
+    VECTOR3 expected = rotate(kHeading30, _V(0, 0, 750.0 * 2 / 400.0));
+    expectNear(ra.velocity, expected, 1e-9, "the thrusting vessel");
+    expectNear(rb.velocity, expected, 1e-9, "the docked one");
+    VECTOR3 apart = _V(rb.position.x - ra.position.x, rb.position.y - ra.position.y, rb.position.z - ra.position.z);
+    expectNear(apart, rotate(kHeading30, _V(0, 0, 3)), 1e-9, "kept apart as docked");
+
+    // A yaw thruster on one turns both about their common centre of mass.
+    world.setThrusterGroupLevel(a.h, THGROUP_MAIN, 0.0);
+    world.setThrusterGroupLevel(a.h, THGROUP_ATT_YAWLEFT, 1.0);
     world.run(50);
-    Vessel &v = *world.find(h);
-    EXPECT_NEAR(v.position.z, 2.0, 1e-9);
-    EXPECT_EQ(v.position.y, 5.0);
-    EXPECT_EQ(v.velocity.z, 2.0);
+    EXPECT_NE(ra.angularVelocity.y, 0.0);
+    expectNear(ra.angularVelocity, rb.angularVelocity, 1e-12, "one rotation");
+    apart = _V(rb.position.x - ra.position.x, rb.position.y - ra.position.y, rb.position.z - ra.position.z);
+    EXPECT_NEAR(length(apart), 3.0, 1e-9);
+
+    world.setThrusterGroupLevel(a.h, THGROUP_ATT_YAWLEFT, 0.0);
+    ASSERT_TRUE(world.undock(a.h, 0));
+    world.setThrusterGroupLevel(a.h, THGROUP_MAIN, 1.0);
+    VECTOR3 before = rb.velocity;
+    world.run(10);
+    expectNear(rb.velocity, before, 1e-12, "undocked: the load coasts");
+}
+
+// ---------------------------------------------------------------- environment
+
+TEST(Environment, GravityStepSeedAndDateComeFromTheScenarioAndGoBack) {
+    testsupport::ScratchDir dir;
+    sim::World world;
+    std::string error;
+    ASSERT_TRUE(world.loadScenarioText("BEGIN_ENVIRONMENT\n  Date MJD 60000.25\n  Gravity 9.81\n  Step 0.05\n"
+                                       "  Seed 7\nEND_ENVIRONMENT\nBEGIN_SHIPS\nBall:Plain\n  STATUS Orbiting\n"
+                                       "  POS 0 100 0\nEND\nEND_SHIPS\n",
+                                       &error))
+        << error;
+    OBJHANDLE h = world.findByName("Ball")->handle;
+    oapiSetEmptyMass(h, 1.0);
+    world.run(20);
+    EXPECT_NEAR(world.simTime(), 1.0, 1e-12) << "20 steps of 0.05 s";
+    EXPECT_NEAR(world.find(h)->velocity.y, -9.81, 1e-9);
+    EXPECT_NEAR(world.date(), 60000.25 + 1.0 / 86400, 1e-9);
+    std::string saved = world.saveScenarioText();
+    for (const char *line : {"  Gravity 9.81\n", "  Step 0.05\n", "  Seed 7\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+
+    sim::World again;
+    ASSERT_TRUE(again.loadScenarioText(saved, &error)) << error;
+    EXPECT_EQ(again.settings().gravity, 9.81);
+    EXPECT_EQ(again.settings().step, 0.05);
+    EXPECT_EQ(again.date(), world.date());
+    EXPECT_EQ(again.saveScenarioText(), saved) << "the date loads back";
+    sim::World seven(withStep(0.02));
+    seven.setSeed(7);
+    EXPECT_EQ(again.rand(), seven.rand());
+
+    struct Case {
+        const char *line;
+        const char *mentions;
+    };
+    for (const Case &k : {Case{"Gravity -1", "gravity"}, Case{"Gravity nan", "gravity"}, Case{"Step inf", "step"},
+                          Case{"Step 0", "step"}, Case{"Step 11", "step"}, Case{"Date MJD nan", "Date"},
+                          Case{"Seed -3", "seed"}}) {
+        sim::World bad;
+        EXPECT_FALSE(bad.loadScenarioText(std::string("BEGIN_ENVIRONMENT\n") + k.line + "\nEND_ENVIRONMENT\n", &error)) << k.line;
+        EXPECT_NE(error.find(k.mentions), std::string::npos) << error;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST(Environment, NonFiniteInputsAreRefusedWhereTheyEnter) {
+    const double nan = std::nan(""), inf = INFINITY;
+    for (double step : {nan, inf, 0.0, 1e-4, 10.5}) {
+        sim::Settings s;
+        s.step = step;
+        EXPECT_THROW(sim::World{s}, std::invalid_argument) << step;
+    }
+    sim::World world;
+    Cart c = makeCart(world, kHeading30);
+    Vessel &rec = *world.find(c.h);
+    VECTOR3 pos = rec.position;
+    EXPECT_FALSE(world.setPosition(c.h, _V(nan, 0, 0)));
+    EXPECT_FALSE(world.setVelocity(c.h, _V(0, inf, 0)));
+    EXPECT_FALSE(world.setThrusterGroupLevel(c.h, THGROUP_MAIN, nan));
+    EXPECT_FALSE(world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 1.5));
+    EXPECT_FALSE(world.setRudderLevel(c.h, -inf));
+    c.v->AddForce(_V(0, 0, nan), _V(0, 0, 0));
+    c.v->AddForce(_V(0, 0, 1), _V(inf, 0, 0));
+    c.v->SetEmptyMass(nan);
+    oapiSetEmptyMass(c.h, -5);
+    world.run(10);
+    EXPECT_TRUE(sameBits(rec.position, pos));
+    EXPECT_EQ(rec.emptyMass, 100.0);
+    int refusals = 0;
+    for (const auto &e : world.log()) refusals += e.text.rfind("Cart: ", 0) == 0 && e.text.find("refused") != std::string::npos;
+    EXPECT_EQ(refusals, 9) << "each names the vessel";
+    OBJHANDLE odd = world.createVesselFromLines("Odd", "Plain", {"STATUS Orbiting", "POS 1 nan 2", "VEL inf 0 0", "POS 3 4 5"});
+    EXPECT_TRUE(sameBits(world.find(odd)->position, _V(3, 4, 5)));
+    EXPECT_TRUE(sameBits(world.find(odd)->velocity, _V(0, 0, 0)));
+    int lines = 0;
+    for (const auto &e : world.log()) lines += e.text.rfind("Odd: scenario line refused: \"", 0) == 0;
+    EXPECT_EQ(lines, 2);
+    std::string error;
+    EXPECT_EQ(world.createVessel("Bad", "Plain", flyingAt(_V(0, nan, 0)), &error), nullptr);
+    EXPECT_NE(error.find("Bad"), std::string::npos) << error;
 }
 
 }  // namespace

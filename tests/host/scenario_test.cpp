@@ -149,6 +149,18 @@ TEST(Scenarios, LoadCreatesEveryShipWithDocksAndFocus) {
     EXPECT_EQ(oapiGetVesselInterface(b)->GetDockStatus(oapiGetVesselInterface(b)->GetDockHandle(0)), a);
 }
 
+TEST(Scenarios, ADockNamingALaterShipIsMadeOnceThatShipExists) {
+    hosttest::ProbeWorld p;
+    std::string error;
+    ASSERT_TRUE(p.world.loadScenarioText(
+        "BEGIN_SHIPS\nA:Probe\n  DOCKINFO 0:0,B\nEND\nC:Probe\nEND\nB:Probe\nEND\nEND_SHIPS\n", &error))
+        << error;
+    VESSEL &a = *oapiGetVesselInterface(p.world.findByName("A")->handle);
+    VESSEL &b = *oapiGetVesselInterface(p.world.findByName("B")->handle);
+    EXPECT_EQ(a.GetDockStatus(a.GetDockHandle(0)), b.GetHandle());
+    EXPECT_EQ(b.GetDockStatus(b.GetDockHandle(0)), a.GetHandle());
+}
+
 TEST(Scenarios, ErrorsNameTheProblem) {
     testsupport::ScratchDir dir;
     struct Case {

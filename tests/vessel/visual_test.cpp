@@ -67,7 +67,6 @@ TEST(FocusChanged, LosingTheFocusEmptiesTheDebugLineGainingLeavesIt) {
     sim.world.setFocus(other);
     ASSERT_EQ(sim.world.focus(), other);
     EXPECT_EQ(sim.world.debugText(), "");
-    EXPECT_TRUE(sim.world.debugStringIntact());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // transfer crew vessels that a docked ship addressed to this rover.
 #include <cstring>
 
+#include "../host/hosttypes.h"
 #include "../host/platform.h"
 #include "airlock_link.h"
 #include "crew_addon.h"
@@ -53,12 +54,12 @@ int32_t AirlockLink::scanArrivals() {
     if (airlockState != 1) return 0;
     if (vessel == nullptr || vesselHandle == nullptr) return -3;
 
-    for (DWORD i = 0; i < oapiGetVesselCount(); ++i) {
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         if (h == nullptr || h == vesselHandle || claimedNow(h)) continue;
         VESSEL *v = oapiGetVesselInterface(h);
         if (v == nullptr) continue;
-        const char *className = v->GetClassNameA();
+        const char *className = v->GetClassName();
         if (className == nullptr || !crew_text::startsWith(className, crew_addon::kCrewVesselClass))
             continue;
         const DWORD parentPoints = v->AttachmentCount(true);

@@ -6,12 +6,22 @@
 // swaps only this file. Every operation of VESSEL and VESSEL2 and every free
 // function is defined in the host; only the value types and the transform
 // classes are complete here.
+//
+// Two flavours of the host's declarations are served, chosen per build:
+// the host's Windows SDK (the default) and its Linux port (ROVER_HOST_PORT
+// defined to 1), which differs from the SDK in a few types. Module code is
+// the same in both: where a name or type differs, it is spelled so that it
+// compiles against either (see host/hosttypes.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 // ---------------------------------------------------------------- scalars
+
+#ifndef ROVER_HOST_PORT
+#define ROVER_HOST_PORT 0
+#endif
 
 typedef uint32_t DWORD;  // 32 bits on every platform
 typedef unsigned int UINT;
@@ -22,7 +32,12 @@ typedef HINSTANCE__ *HINSTANCE;  // a loaded module's instance handle
 
 // ---------------------------------------------------------------- handles
 
+#if ROVER_HOST_PORT
+class OrbiterObject;  // the port's own object class, never opened here
+typedef OrbiterObject *OBJHANDLE;
+#else
 typedef void *OBJHANDLE;
+#endif
 typedef void *THRUSTER_HANDLE;
 typedef void *THGROUP_HANDLE;
 typedef void *PROPELLANT_HANDLE;
@@ -94,16 +109,22 @@ const WORD MESHVIS_EXTERNAL = 1;
 const WORD MESHVIS_COCKPIT = 2;
 const WORD MESHVIS_ALWAYS = 3;
 
-// Keyboard scan codes.
-const DWORD OAPI_KEY_ESCAPE = 0x01;
-const DWORD OAPI_KEY_1 = 0x02;
-const DWORD OAPI_KEY_2 = 0x03;
-const DWORD OAPI_KEY_E = 0x12;
-const DWORD OAPI_KEY_S = 0x1F;
-const DWORD OAPI_KEY_D = 0x20;
-const DWORD OAPI_KEY_G = 0x22;
-const DWORD OAPI_KEY_C = 0x2E;
-const DWORD OAPI_KEY_N = 0x31;
+// Keyboard scan codes, of the type the key callback takes.
+#if ROVER_HOST_PORT
+#define ROVER_KEY_CODE_ int
+#else
+#define ROVER_KEY_CODE_ DWORD
+#endif
+const ROVER_KEY_CODE_ OAPI_KEY_ESCAPE = 0x01;
+const ROVER_KEY_CODE_ OAPI_KEY_1 = 0x02;
+const ROVER_KEY_CODE_ OAPI_KEY_2 = 0x03;
+const ROVER_KEY_CODE_ OAPI_KEY_E = 0x12;
+const ROVER_KEY_CODE_ OAPI_KEY_S = 0x1F;
+const ROVER_KEY_CODE_ OAPI_KEY_D = 0x20;
+const ROVER_KEY_CODE_ OAPI_KEY_G = 0x22;
+const ROVER_KEY_CODE_ OAPI_KEY_C = 0x2E;
+const ROVER_KEY_CODE_ OAPI_KEY_N = 0x31;
+#undef ROVER_KEY_CODE_
 
 // ---------------------------------------------------------------- mesh group transforms
 
@@ -133,6 +154,12 @@ public:
 
 // ---------------------------------------------------------------- vessel classes
 
+#if !ROVER_HOST_PORT
+// The Windows platform's headers rename GetClassName to its ANSI form, and the
+// SDK's class declares it under that name; this header does the same.
+#define GetClassName GetClassNameA
+#endif
+
 class Vessel;  // the host's own record of a vessel
 
 // A vessel as the host exposes it. Every operation acts on the host's vessel.
@@ -158,7 +185,11 @@ public:
     void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const;
     void EnableTransponder(bool enable) const;
     void EnableIDS(DOCKHANDLE hDock, bool bEnable) const;
+#if ROVER_HOST_PORT
+    bool SetIDSChannel(DOCKHANDLE hDock, int ch) const;
+#else
     bool SetIDSChannel(DOCKHANDLE hDock, DWORD ch) const;
+#endif
     int GetFlightModel() const;
 
     // Docking ports and attachment points
@@ -168,8 +199,13 @@ public:
     DOCKHANDLE GetDockHandle(UINT n) const;
     OBJHANDLE GetDockStatus(DOCKHANDLE hDock) const;
     UINT DockCount() const;
+#if ROVER_HOST_PORT
+    int AttachmentCount(bool toparent) const;
+    ATTACHMENTHANDLE GetAttachmentHandle(bool toparent, int i) const;
+#else
     DWORD AttachmentCount(bool toparent) const;
     ATTACHMENTHANDLE GetAttachmentHandle(bool toparent, DWORD i) const;
+#endif
     const char *GetAttachmentId(ATTACHMENTHANDLE attachment) const;
     void GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECTOR3 &dir,
                              VECTOR3 &rot) const;
@@ -209,7 +245,12 @@ public:
     // Identity, state and frames
     OBJHANDLE GetHandle() const;
     char *GetName() const;
+    // Module code calls it GetClassName(): the name of both hosts' own headers.
+#if ROVER_HOST_PORT
+    char *GetClassName() const;
+#else
     char *GetClassNameA() const;
+#endif
     void GetStatus(VESSELSTATUS &status) const;
     void DefSetState(const VESSELSTATUS *status) const;
     void GetRotationMatrix(MATRIX3 &R) const;
@@ -228,8 +269,14 @@ protected:
 // Types only the callbacks name; the module never opens them.
 typedef void *SURFHANDLE;        // a drawing surface
 struct HUDPAINTSPEC;             // the head-up display's layout
+#if ROVER_HOST_PORT
+namespace oapi {
+class Sketchpad;                 // the port's drawing surface for the HUD
+}
+#else
 struct HDC__;
 typedef HDC__ *HDC;              // a device context
+#endif
 
 // A vessel with callbacks. The host calls them through the table these
 // declarations build, so all of the host's callbacks are declared here, in
@@ -253,16 +300,28 @@ public:
                                    const char *event);                    //  9
     virtual void clbkVisualCreated(VISHANDLE vis, int refcount);          // 10
     virtual void clbkVisualDestroyed(VISHANDLE vis, int refcount);        // 11
+#if ROVER_HOST_PORT
+    virtual void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, oapi::Sketchpad *skp);  // 12
+#else
     virtual void clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, HDC hDC); // 12
+#endif
     virtual void clbkRCSMode(int mode);                                   // 13
+#if ROVER_HOST_PORT
+    virtual void clbkADCtrlMode(int mode);                                // 14
+#else
     virtual void clbkADCtrlMode(DWORD mode);                              // 14
+#endif
     virtual void clbkHUDMode(int mode);                                   // 15
     virtual void clbkMFDMode(int mfd, int mode);                          // 16
     virtual void clbkNavMode(int mode, bool active);                      // 17
     virtual void clbkDockEvent(int dock, OBJHANDLE mate);                 // 18
     virtual void clbkAnimate(double simt);                                // 19
     virtual int clbkConsumeDirectKey(char *kstate);                       // 20
+#if ROVER_HOST_PORT
+    virtual int clbkConsumeBufferedKey(int key, bool down, char *kstate);    // 21
+#else
     virtual int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate);  // 21
+#endif
     virtual bool clbkLoadGenericCockpit();                                // 22
     virtual bool clbkLoadPanel(int id);                                   // 23
     virtual bool clbkPanelMouseEvent(int id, int event, int mx, int my);  // 24
@@ -281,7 +340,11 @@ OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSEL
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget = 0);
 OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel);
 OBJHANDLE oapiGetFocusObject();
+#if ROVER_HOST_PORT
+int oapiGetVesselCount();
+#else
 DWORD oapiGetVesselCount();
+#endif
 OBJHANDLE oapiGetVesselByIndex(int index);
 void oapiGetObjectName(OBJHANDLE hObj, char *name, int n);
 void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos);
@@ -289,9 +352,18 @@ double oapiGetSimTime();
 double oapiGetSimStep();
 double oapiRand();
 MESHHANDLE oapiLoadMeshGlobal(const char *fname);
+#if ROVER_HOST_PORT
+void oapiWriteScenario_string(FILEHANDLE scn, const char *item, const char *string);
+#else
 void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string);
+#endif
 bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line);
 char *oapiDebugString();
 
+#if ROVER_HOST_PORT
+void InitLib(void *hModule);
+int Date2Int(const char *date);
+#else
 void InitLib(HINSTANCE hModule);
 int Date2Int(char *date);
+#endif

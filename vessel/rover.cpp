@@ -103,7 +103,7 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
     drive::updateTilt(*this, simdt);
 }
 
-int ROVER_CLASS::clbkConsumeBufferedKey(DWORD key, bool down, char * /*kstate: no modifiers*/) {
+int ROVER_CLASS::clbkConsumeBufferedKey(HostKey key, bool down, char * /*kstate: no modifiers*/) {
     if (!down) return 0;  // presses only
     switch (key) {
     case OAPI_KEY_ESCAPE: keys::ejectSelected(*this); return 1;

@@ -16,6 +16,7 @@
 
 #include "../crew/crew_manager.h"
 #include "../host/hostapi.h"
+#include "../host/hosttypes.h"
 #include "deliverable.h"
 
 class ROVER_CLASS final : public VESSEL2 {
@@ -37,7 +38,7 @@ public:
     void clbkPostStep(double simt, double simdt,
                       double mjd) override;  // crew_events.cpp, surface.cpp, crew_figures.cpp, drive.h
     void clbkVisualCreated(VISHANDLE vis, int refcount) override;  // status_display.cpp
-    int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;  // keys.cpp
+    int clbkConsumeBufferedKey(HostKey key, bool down, char *kstate) override;  // keys.cpp
 
     // Key G: sends the tilting part toward the other end, from where it is.
     void toggleTilt();

@@ -1,0 +1,13 @@
+# Run by `cmake --install`: lays the placeholder meshes into the host's
+# Meshes/ folder but keeps every mesh already there (the rover's own art, a
+# crew add-on's suits): placeholders only fill the gaps.
+# In: ROVER_MESH_SOURCE_DIR, ROVER_MESH_FILES (paths below Meshes/).
+foreach(mesh ${ROVER_MESH_FILES})
+  set(target "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/Meshes/${mesh}")
+  if(EXISTS "${target}")
+    message(STATUS "Kept: ${target}")
+  else()
+    get_filename_component(dir "${target}" DIRECTORY)
+    file(INSTALL "${ROVER_MESH_SOURCE_DIR}/${mesh}" DESTINATION "${dir}")
+  endif()
+endforeach()

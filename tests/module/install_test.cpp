@@ -1,0 +1,117 @@
+// The install step: `cmake --install` lays the deliverables of either host
+// interface flavour, their class configurations and the placeholder meshes
+// into a host's installation folder, beside what the folder already holds
+// and without replacing a mesh that is there already.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::string &command, std::string *output = nullptr) {
+    std::string text;
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    int status = pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Installs into a fresh host folder; an empty component installs the
+// configured flavour.
+std::string install(const testsupport::ScratchDir &host, const std::string &component) {
+    std::string output;
+    std::string command = std::string(CMAKE_PROGRAM) + " --install '" + BUILD_DIR + "' --prefix '" + host.path() + "'";
+    if (!component.empty()) command += " --component " + component;
+    EXPECT_EQ(run(command, &output), 0) << output;
+    return output;
+}
+
+std::set<std::string> filesIn(const fs::path &dir) {
+    std::set<std::string> names;
+    if (fs::is_directory(dir))
+        for (const auto &entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool sameBytes(const fs::path &a, const fs::path &b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::ostringstream sa, sb;
+    sa << fa.rdbuf();
+    sb << fb.rdbuf();
+    return fa && fb && sa.str() == sb.str();
+}
+
+struct Flavour {
+    const char *component;  // what --component asks for ("" = the configured one)
+    const char *moduleDir;  // where the build leaves this flavour's modules
+    const char *prefix;     // the module files' prefix in Modules/
+};
+
+void PrintTo(const Flavour &f, std::ostream *os) { *os << '"' << f.component << '"'; }
+
+class Install : public ::testing::TestWithParam<Flavour> {};
+
+TEST_P(Install, LaysModulesConfigurationsAndMeshesIntoTheHostFolder) {
+    const Flavour f = GetParam();
+    testsupport::ScratchDir host;
+    host.write("Modules/Other.so", "another vessel's module\n");
+    host.write("Meshes/ummu/ummuSCI.msh", "the crew add-on's own suit\n");
+    install(host, f.component);
+
+    const fs::path root = host.path();
+    const std::string dust = std::string(f.prefix) + "DUSTRIDER1.so", rider = std::string(f.prefix) + "RIDERUMMU.so";
+    EXPECT_EQ(filesIn(root / "Modules"), (std::set<std::string>{dust, rider, "Other.so"}));
+    EXPECT_TRUE(sameBytes(root / "Modules" / dust, fs::path(f.moduleDir) / dust));
+    EXPECT_TRUE(sameBytes(root / "Modules" / rider, fs::path(f.moduleDir) / rider));
+    EXPECT_EQ(host.read("Modules/Other.so"), "another vessel's module\n");
+    EXPECT_EQ(host.read("Meshes/ummu/ummuSCI.msh"), "the crew add-on's own suit\n") << "a mesh already there is kept";
+
+    EXPECT_EQ(host.read("Config/Vessels/DUSTRIDER.cfg"), "ClassName = DUSTRIDER\nModule = DUSTRIDER1\n");
+    EXPECT_EQ(host.read("Config/Vessels/RIDERUMMU.cfg"), "ClassName = RIDERUMMU\nModule = RIDERUMMU\n");
+    for (const char *mesh : {"DUSTRIDER1", "RIDER1", "UmmuRid1TECH", "regolith9manrid", "ummu/ummu", "ummu/regolith9evaB"})
+        EXPECT_TRUE(sameBytes(root / "Meshes" / (std::string(mesh) + ".msh"),
+                              fs::path(testsupport::runtimeDir()) / "Meshes" / (std::string(mesh) + ".msh")))
+            << mesh;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, Install,
+                         ::testing::Values(Flavour{"port", PORT_MODULE_DIR, "lib"},
+                                           Flavour{"windows", WINDOWS_MODULE_DIR, ""},
+                                           // this build is configured with the default flavour
+                                           Flavour{"", WINDOWS_MODULE_DIR, ""}),
+                         [](const auto &info) {
+                             return std::string(*info.param.component ? info.param.component : "configured");
+                         });
+
+// What the Windows flavour installs runs as it lies in the stand-in host.
+TEST(Install, TheInstalledModulesRunFromTheHostFolder) {
+    testsupport::ScratchDir host;
+    install(host, "windows");
+    host.write("two.scn",
+               "BEGIN_SHIPS\nDust:DUSTRIDER\n  STATUS Landed\nEND\nRider:RIDERUMMU\n  STATUS Landed\n  POS 5 0 0\nEND\n"
+               "END_SHIPS\n");
+    std::string output;
+    EXPECT_EQ(run(std::string(SIMHOST_PROGRAM) + " --root='" + host.path() + "' --scenariox=two.scn --maxframes=5",
+                  &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("created Dust (DUSTRIDER)"), std::string::npos) << output;
+    EXPECT_NE(output.find("created Rider (RIDERUMMU)"), std::string::npos) << output;
+}
+
+}  // namespace

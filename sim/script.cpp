@@ -114,8 +114,8 @@ std::string parseCommand(const std::vector<std::string> &w, const std::string &r
         c.vessel = w[1];
         if (!parseNumber(w[2], c.level) || c.level < -1 || c.level > 1)
             return "expected: rudder VESSEL LEVEL, the level a number from -1 to 1, not " + w[2];
-    } else if (name == "focus" || name == "delete" || name == "board") {
-        c.op = name == "focus" ? Op::Focus : name == "delete" ? Op::Delete : Op::Board;
+    } else if (name == "focus" || name == "delete" || name == "board" || name == "report") {
+        c.op = name == "focus" ? Op::Focus : name == "delete" ? Op::Delete : name == "board" ? Op::Board : Op::Report;
         if (args != 1) return "expected: " + name + " VESSEL";
         c.vessel = w[1];
     } else if (name == "dock") {
@@ -269,6 +269,29 @@ std::string number(double x) {
     return buf;
 }
 
+std::string formatVector(const VECTOR3 &v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", v.x, v.y, v.z);
+    return text;
+}
+
+// One log line of what the host knows of a vessel, then its module's lines.
+void reportVessel(sim::World &world, Vessel &v) {
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, " speed %.3f mass %.3f",
+                  std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y + v.velocity.z * v.velocity.z),
+                  v.emptyMass);
+    std::string line = "report " + v.name + ": pos " + formatVector(v.position) + " vel " + formatVector(v.velocity) +
+                       numbers + (v.iface != nullptr && v.iface->GroundContact() ? " contact" : " air") +
+                       (v.landed ? " landed" : "") + " anim";
+    for (const Vessel::Animation &a : v.animations) {
+        std::snprintf(numbers, sizeof numbers, " %.4f", a.state);
+        line += numbers;
+    }
+    world.note(line);
+    for (const std::string &more : world.vesselReport(v.handle)) world.note("report " + v.name + ": " + more);
+}
+
 }  // namespace
 
 void ScriptRunner::check(const Command &c, bool ok, const std::string &expected, const std::string &actual) {
@@ -354,6 +377,10 @@ bool ScriptRunner::run(const Command &c, std::string &error) {
         if (result != 1) world_.note(c.vessel + (result < 0 ? " takes no crew commands: " : " refused: ") + command);
         return true;
     }
+    case Op::Report:
+        if ((v = vessel(c.vessel)) == nullptr) return false;
+        reportVessel(world_, *v);
+        return true;
     case Op::CheckDebug: {
         std::string actual = world_.debugText();
         check(c, actual == c.file, "\"" + c.file + "\"", "\"" + actual + "\"");

@@ -12,7 +12,7 @@
 namespace simcli {
 
 enum class Op {
-    Key, Thrust, Rudder, Focus, Dock, Undock, Delete, Save, Walk, WalkTo, Board,
+    Key, Thrust, Rudder, Focus, Dock, Undock, Delete, Save, Walk, WalkTo, Board, Report,
     CheckDebug, CheckExists, CheckAbsent, CheckCrew, CheckValue
 };
 

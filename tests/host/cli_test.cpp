@@ -238,12 +238,16 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
     struct Sample {
         std::string name, args;
         std::vector<std::string> mentions;
+        std::string writes;  // a file the run leaves in the scratch folder
     };
     const Sample samples[] = {
-        {"rover-on-the-plain", "--plugin=Modules/OrbiterSound.so", {"sound id "}},
-        {"coasting", "", {}},
-        {"drop", "", {}},
-        {"crew-save-reload", "", {"saved "}},
+        {"rover-on-the-plain", "--plugin=Modules/OrbiterSound.so",
+         {"OrbiterSound.so: sound id 0 options (option=value): 5=0 6=0 7=0 1=0 13=0 14=0 16=0 17=0",
+          "OrbiterSound.so: sound id 1 options"}, ""},
+        {"rover-on-the-plain", "", {"no sound plug-in: the rover writes its sound messages to "}, "OrbiterSound_Log.txt"},
+        {"coasting", "", {}, ""},
+        {"drop", "", {}, ""},
+        {"crew-save-reload", "", {"saved crew-saved.scn"}, "crew-saved.scn"},
     };
     for (const Sample &s : samples) {
         testsupport::ScratchDir dir;
@@ -255,6 +259,16 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
         EXPECT_TRUE(contains(run.output, " 0 failed")) << s.name << "\n" << run.output;
         EXPECT_FALSE(contains(run.output, "checks: 0 passed")) << s.name << " has checks";
         for (const std::string &m : s.mentions) EXPECT_TRUE(contains(run.output, m)) << s.name << ": " << m << "\n" << run.output;
+        if (!s.writes.empty()) {
+            EXPECT_TRUE(dir.exists(s.writes)) << s.name << ": " << s.writes;
+        }
+        EXPECT_FALSE(s.args.empty() && contains(run.output, "SoundOption3")) << run.output;
+        if (s.name == "crew-save-reload") {
+            // The saved crews load back: the same checks pass on the saved file.
+            HostRun again = runHost("--root=. --scenariox=crew-saved.scn --script=" + base + ".script");
+            EXPECT_EQ(again.status, 0) << again.output;
+            EXPECT_TRUE(contains(again.output, "checks: 2 passed, 0 failed")) << again.output;
+        }
     }
 }
 

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,7 @@ public:
 
 private:
     static bool isEvent(const std::string &text) {
-        for (const char *word : {"created ", "deleted ", "focus", "check failed", "refused", "boards", "left", "docked"})
+        for (const char *word : {"created ", "deleted ", "focus", "check failed", "refused", "crew: ", "docked"})
             if (text.find(word) != std::string::npos) return true;
         return false;
     }
@@ -105,6 +107,44 @@ private:
     bool tty_ = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
     bool shown_ = false;
     size_t printed_ = 0;
+};
+
+// Notes who went out of or into which rover: the rosters are compared
+// whenever the log has grown (a vessel created or deleted, a key taken),
+// which is when crews change.
+class CrewWatch {
+public:
+    explicit CrewWatch(sim::World &world) : world_(world) {}
+    void update() {
+        if (world_.log().size() == seenLog_) return;
+        std::map<std::string, std::set<std::string>> now;
+        for (OBJHANDLE h : world_.vessels()) {
+            const Vessel *v = world_.find(h);
+            if (v == nullptr) continue;
+            std::set<std::string> &names = now[v->name];  // listed even when empty
+            for (const simcli::CrewMember &m : simcli::roster(world_, h)) names.insert(m.name);
+        }
+        if (started_) {
+            // Vessels that came or went take their crews with them: no change of crew.
+            for (const auto &[rover, names] : before_)
+                if (now.count(rover))
+                    for (const std::string &name : names)
+                        if (!now[rover].count(name)) world_.note("crew: " + name + " left " + rover);
+            for (const auto &[rover, names] : now)
+                if (before_.count(rover))
+                    for (const std::string &name : names)
+                        if (!before_[rover].count(name)) world_.note("crew: " + name + " boarded " + rover);
+        }
+        before_ = std::move(now);
+        started_ = true;
+        seenLog_ = world_.log().size();
+    }
+
+private:
+    sim::World &world_;
+    std::map<std::string, std::set<std::string>> before_;
+    size_t seenLog_ = static_cast<size_t>(-1);
+    bool started_ = false;
 };
 
 }  // namespace
@@ -259,6 +299,8 @@ int main(int argc, char **argv) {
     }
     recorder.setTrace(trace);
     simcli::ScriptRunner runner(world, script);
+    CrewWatch crew(world);
+    crew.update();
     recorder.sample(world);
     printer.flush();
     int status = kOk;
@@ -270,9 +312,11 @@ int main(int argc, char **argv) {
             status = kLoadError;
             break;
         }
+        crew.update();
         printer.flush();
         world.step();
         recorder.sample(world);
+        crew.update();
         printer.flush();
         if (frame % 50 == 0) printer.progress(world.simTime(), end);
     }

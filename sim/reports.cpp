@@ -174,8 +174,8 @@ std::string Recorder::svg(sim::World &, const std::string &title) const {
     static const char *const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2"};
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height + 40
-        << "\" viewBox=\"0 0 " << width << " " << height + 40 << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height + 80
+        << "\" viewBox=\"0 0 " << width << " " << height + 80 << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
         << "<title>" << xmlEscape(title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#fbfaf7\"/>\n"
         << "<text x=\"" << margin << "\" y=\"22\" font-size=\"14\">" << xmlEscape(title)
@@ -207,16 +207,19 @@ std::string Recorder::svg(sim::World &, const std::string &title) const {
     // Events: a mark on the map, numbered, and listed under the map.
     int n = 0;
     std::ostringstream legend;
+    std::map<std::pair<long, long>, int> marksAt;  // labels at one place are stacked
     for (const Event &e : events_) {
         ++n;
+        const int stacked = marksAt[{std::lround(px(e.x) / 4), std::lround(pz(e.z) / 4)}]++;
         out << "<g class=\"event\"><circle cx=\"" << format("%.1f", px(e.x)) << "\" cy=\"" << format("%.1f", pz(e.z))
-            << "\" r=\"2.5\" fill=\"#333\"/><text x=\"" << format("%.1f", px(e.x) + 4) << "\" y=\""
+            << "\" r=\"2.5\" fill=\"#333\"/><text x=\"" << format("%.1f", px(e.x) + 4 + 12 * stacked) << "\" y=\""
             << format("%.1f", pz(e.z) + 12) << "\" fill=\"#333\">" << n << "</text></g>\n";
         if (n <= 12)
-            legend << "<text x=\"" << (n <= 6 ? margin : width / 2) << "\" y=\"" << height - 2 + 12 * ((n - 1) % 6) / 1.6
-                   << "\" font-size=\"9\">" << n << ": " << format("%.2f", e.time) << " s " << xmlEscape(e.text.substr(0, 60))
+            legend << "<text x=\"" << (n <= 6 ? margin : width / 2) << "\" y=\"" << height + 5 + 12 * ((n - 1) % 6)
+                   << "\" font-size=\"10\">" << n << ": " << format("%.2f", e.time) << " s " << xmlEscape(e.text.substr(0, 60))
                    << "</text>\n";
     }
+    if (n > 12) legend << "<text x=\"" << width / 2 << "\" y=\"" << height + 77 << "\" font-size=\"10\">... and " << n - 12 << " more</text>\n";
     // The scale bar: a round length near a quarter of the width.
     double bar = std::pow(10.0, std::floor(std::log10((width / 4) / scale)));
     if (bar * 5 * scale < width / 3) bar *= 5;

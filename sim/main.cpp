@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +86,9 @@ public:
     // The progress line, on a terminal only, rewritten in place.
     void progress(double simt, double end) {
         if (quiet_ || !tty_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - lastShown_ < std::chrono::milliseconds(250)) return;  // a few updates a second
+        lastShown_ = now;
         std::fprintf(stderr, "\r  running: %8.2f of %.2f s", simt, end);
         std::fflush(stderr);
         shown_ = true;
@@ -106,6 +110,7 @@ private:
     bool quiet_;
     bool tty_ = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
     bool shown_ = false;
+    std::chrono::steady_clock::time_point lastShown_{};
     size_t printed_ = 0;
 };
 
@@ -318,7 +323,7 @@ int main(int argc, char **argv) {
         recorder.sample(world);
         crew.update();
         printer.flush();
-        if (frame % 50 == 0) printer.progress(world.simTime(), end);
+        printer.progress(world.simTime(), end);
     }
     if (status == kOk && !runner.runDue(error)) {  // commands at the run's very end
         std::fprintf(stderr, "simhost: %s\n", error.c_str());

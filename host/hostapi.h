@@ -220,7 +220,7 @@ public:
     void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
 
 protected:
-    OBJHANDLE vesselHandle;  // the host looks its record up by this on every call
+    Vessel *vessel;    // the host's record of this vessel
     short flightmodel;
     short version;     // 0 for VESSEL, 1 for VESSEL2
 };

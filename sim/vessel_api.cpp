@@ -10,10 +10,18 @@ using sim::World;
 
 namespace {
 
-// The record of the vessel with this handle, if it is one of the current
-// world's vessels. Each call names the operation, which the world's call
-// journal keeps when it is on (a call of the host's own names none).
-Vessel *live(OBJHANDLE h, const char *operation) { return sim::journaledVessel(h, operation); }
+// The stand-in host keeps the vessel's handle, not a record address, in the
+// interface's record pointer, and looks the record up by it on every call: an
+// interface that outlives its vessel is then recognised, never followed, even
+// when the record's memory has been reused. The pointer is never dereferenced.
+Vessel *asRecordPointer(OBJHANDLE h) { return reinterpret_cast<Vessel *>(h); }
+
+// The record of the vessel behind the interface's handle, if it is one of the
+// current world's vessels. Each call names the operation, which the world's
+// call journal keeps when it is on (a call of the host's own names none).
+Vessel *live(Vessel *stored, const char *operation) {
+    return sim::journaledVessel(reinterpret_cast<OBJHANDLE>(stored), operation);
+}
 
 // What GetName and GetClassNameA give for an interface without a vessel.
 char emptyText[1] = {0};
@@ -99,21 +107,21 @@ Vessel::AnimationComponent *Vessel::findAnimationComponent(ANIMATIONCOMPONENT_HA
 // ---------------------------------------------------------------- VESSEL
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
-    : vesselHandle(hVessel),
+    : vessel(asRecordPointer(hVessel)),
       flightmodel(static_cast<short>(fmodel)),
       version(0) {}
 
 void VESSEL::SetSize(double size) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->size = size;
+    if (Vessel *v = live(vessel, __func__)) v->size = size;
 }
 void VESSEL::SetEmptyMass(double m) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
     if (!sim::finite(m) || m < 0) return sim::refuse(*v, __func__, "mass " + sim::formatNumber(m));
     v->emptyMass = m;
 }
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
-    if (Vessel *v = live(vesselHandle, __func__)) {
+    if (Vessel *v = live(vessel, __func__)) {
         v->cw[0] = cw_z_pos;
         v->cw[1] = cw_z_neg;
         v->cw[2] = cw_x;
@@ -121,37 +129,37 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
     }
 }
 void VESSEL::SetWingAspect(double aspect) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->wingAspect = aspect;
+    if (Vessel *v = live(vessel, __func__)) v->wingAspect = aspect;
 }
 void VESSEL::SetWingEffectiveness(double eff) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->wingEffectiveness = eff;
+    if (Vessel *v = live(vessel, __func__)) v->wingEffectiveness = eff;
 }
 void VESSEL::SetCrossSections(const VECTOR3 &cs) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->crossSections = cs;
+    if (Vessel *v = live(vessel, __func__)) v->crossSections = cs;
 }
 void VESSEL::SetRotDrag(const VECTOR3 &rd) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->rotDrag = rd;
+    if (Vessel *v = live(vessel, __func__)) v->rotDrag = rd;
 }
 void VESSEL::SetPitchMomentScale(double scale) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->pitchMomentScale = scale;
+    if (Vessel *v = live(vessel, __func__)) v->pitchMomentScale = scale;
 }
 void VESSEL::SetBankMomentScale(double scale) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->bankMomentScale = scale;
+    if (Vessel *v = live(vessel, __func__)) v->bankMomentScale = scale;
 }
 void VESSEL::SetPMI(const VECTOR3 &pmi) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
     if (!sim::finite(pmi)) return sim::refuse(*v, __func__, "not finite");
     v->pmi = pmi;
 }
 void VESSEL::SetTrimScale(double scale) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->trimScale = scale;
+    if (Vessel *v = live(vessel, __func__)) v->trimScale = scale;
 }
 void VESSEL::SetCameraOffset(const VECTOR3 &co) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->cameraOffset = co;
+    if (Vessel *v = live(vessel, __func__)) v->cameraOffset = co;
 }
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v != nullptr && !(sim::finite(pt1) && sim::finite(pt2) && sim::finite(pt3)))
         return sim::refuse(*v, __func__, "a point not finite");
     if (v != nullptr) {
@@ -162,28 +170,28 @@ void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VE
     }
 }
 void VESSEL::EnableTransponder(bool enable) const {
-    if (Vessel *v = live(vesselHandle, __func__)) v->transponder = enable;
+    if (Vessel *v = live(vessel, __func__)) v->transponder = enable;
 }
 void VESSEL::EnableIDS(DOCKHANDLE hDock, bool bEnable) const {
-    if (Vessel *v = live(vesselHandle, __func__))
+    if (Vessel *v = live(vessel, __func__))
         if (Vessel::Dock *d = v->findDock(hDock)) d->idsEnabled = bEnable;
 }
 bool VESSEL::SetIDSChannel(DOCKHANDLE hDock, DWORD ch) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     Vessel::Dock *d = v != nullptr ? v->findDock(hDock) : nullptr;
     if (d == nullptr) return false;
     d->idsChannel = ch;
     return true;
 }
 int VESSEL::GetFlightModel() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? v->flightModel : flightmodel;
 }
 
 // ---------------------------------------------------------------- docks and attachment points
 
 DOCKHANDLE VESSEL::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto d = std::make_unique<Vessel::Dock>();
     d->handle = sim::newHandle();
@@ -196,7 +204,7 @@ DOCKHANDLE VESSEL::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECT
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir,
                                           const VECTOR3 &rot, const char *id, bool loose) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto a = std::make_unique<Vessel::Attachment>();
     a->handle = sim::newHandle();
@@ -212,13 +220,13 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, con
 }
 
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || n >= v->docks.size()) return nullptr;
     return v->docks[n]->handle;
 }
 
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     Vessel::Dock *d = v != nullptr ? v->findDock(hDock) : nullptr;
     if (d == nullptr || d->docked == nullptr) return nullptr;
     // Removal undocks both sides; still, never hand out a handle that is gone.
@@ -226,32 +234,32 @@ OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
 }
 
 UINT VESSEL::DockCount() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? static_cast<UINT>(v->docks.size()) : 0;
 }
 
 DWORD VESSEL::AttachmentCount(bool toparent) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0;
     return static_cast<DWORD>((toparent ? v->parentPoints : v->childPoints).size());
 }
 
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     auto &list = toparent ? v->parentPoints : v->childPoints;
     return i < list.size() ? list[i]->handle : nullptr;
 }
 
 const char *VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
     return a != nullptr ? a->id.c_str() : nullptr;
 }
 
 void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECTOR3 &dir,
                                  VECTOR3 &rot) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
     if (a == nullptr) return;
     pos = a->pos;
@@ -261,7 +269,7 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3 &pos, VECT
 
 void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos,
                                  const VECTOR3 &dir, const VECTOR3 &rot) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     Vessel::Attachment *a = v != nullptr ? v->findAttachment(attachment) : nullptr;
     if (a == nullptr) return;
     a->pos = pos;
@@ -273,7 +281,7 @@ void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos
 
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
                                                    double efficiency) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     if (!sim::finite(maxmass) || !sim::finite(mass) || !sim::finite(efficiency))
         return sim::refuse(*v, __func__, "not finite"), nullptr;
@@ -290,7 +298,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass,
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0,
                                        PROPELLANT_HANDLE hp, double isp0, double isp_ref,
                                        double p_ref) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return nullptr;
     if (!sim::finite(pos) || !sim::finite(dir) || !sim::finite(maxth0) || !sim::finite(isp0) || maxth0 < 0)
         return sim::refuse(*v, __func__, "position, direction, thrust or Isp not finite (or thrust below 0)"), nullptr;
@@ -308,7 +316,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, d
 }
 
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || nth < 0 || (nth > 0 && th == nullptr)) return nullptr;
     auto g = std::make_unique<Vessel::ThrusterGroup>();
     for (int i = 0; i < nth; ++i) {
@@ -323,7 +331,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
 }
 
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     Vessel::Thruster *t = v != nullptr ? v->findThruster(th) : nullptr;
     return t != nullptr ? t->level : 0.0;
 }
@@ -331,7 +339,7 @@ double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
 // ---------------------------------------------------------------- meshes and animations
 
 UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0;
     Vessel::Mesh m;
     m.handle = hMesh;
@@ -345,12 +353,12 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs) const {
 }
 
 void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v != nullptr && idx < v->meshes.size()) v->meshes[idx].visibility = mode;
 }
 
 UINT VESSEL::CreateAnimation(double initial_state) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0;
     Vessel::Animation a;
     a.initialState = initial_state;
@@ -362,7 +370,7 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM *trans,
                                                         ANIMATIONCOMPONENT_HANDLE parent) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || anim >= v->animations.size() || trans == nullptr) return nullptr;
     if (parent != nullptr && v->findAnimationComponent(parent) == nullptr) return nullptr;
     auto c = std::make_unique<Vessel::AnimationComponent>();
@@ -376,7 +384,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 }
 
 bool VESSEL::SetAnimation(UINT anim, double state) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr || anim >= v->animations.size()) return false;
     v->animations[anim].state = state;
     ++v->animations[anim].setCount;
@@ -386,7 +394,7 @@ bool VESSEL::SetAnimation(UINT anim, double state) const {
 // ---------------------------------------------------------------- scenario state
 
 void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     sim::ScenarioWriter::Impl *writer = sim::findWriter(scn);
     World::Impl *w = sim::currentWorld();
     if (v == nullptr || writer == nullptr || w == nullptr) return;
@@ -394,7 +402,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
 }
 
 void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     World::Impl *w = sim::currentWorld();
     if (v == nullptr || line == nullptr || w == nullptr) return;
     std::string text(line);
@@ -421,17 +429,17 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
 // ---------------------------------------------------------------- motion and forces
 
 bool VESSEL::GroundContact() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr && sim::groundContact(*v);
 }
 
 double VESSEL::GetAirspeed() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? sim::length(sim::airspeed(*v, FRAME_GLOBAL)) : 0.0;
 }
 
 bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &out) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return false;
     switch (frame) {
         case FRAME_GLOBAL:
@@ -445,14 +453,14 @@ bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &out) const {
 }
 
 bool VESSEL::GetHorizonAirspeedVector(VECTOR3 &out) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return false;
     out = sim::airspeed(*v, FRAME_HORIZON);
     return true;
 }
 
 double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0.0;
     switch (type) {
         case AIRCTRL_RUDDER: return v->rudderLevel;
@@ -462,7 +470,7 @@ double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
 }
 
 void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
     if (!sim::finite(F) || !sim::finite(r)) return sim::refuse(*v, __func__, "force or point not finite");
     v->forcesThisStep.push_back({F, r});
@@ -471,12 +479,12 @@ void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const {
 // ---------------------------------------------------------------- identity, state and frames
 
 OBJHANDLE VESSEL::GetHandle() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     return v != nullptr ? v->handle : nullptr;
 }
 
 char *VESSEL::GetName() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) {
         emptyText[0] = 0;
         return emptyText;
@@ -485,7 +493,7 @@ char *VESSEL::GetName() const {
 }
 
 char *VESSEL::GetClassNameA() const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) {
         emptyText[0] = 0;
         return emptyText;
@@ -494,7 +502,7 @@ char *VESSEL::GetClassNameA() const {
 }
 
 void VESSEL::GetStatus(VESSELSTATUS &status) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     std::memset(&status, 0, sizeof status);
     status.port = -1;
     if (v == nullptr) return;
@@ -513,7 +521,7 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
 // angular velocity, attitude and the landed flag (a landed vessel stands on
 // its contact points when dynamics are on).
 void VESSEL::DefSetState(const VESSELSTATUS *status) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     sim::World::Impl *w = sim::currentWorld();
     if (v == nullptr || status == nullptr || w == nullptr) return;
     if (!sim::finite(status->rpos) || !sim::finite(status->rvel) || !sim::finite(status->vrot) ||
@@ -528,34 +536,34 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3 &R) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     R = v != nullptr ? v->rotation : sim::identity();
 }
 
 void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
     if (!sim::finite(R)) return sim::refuse(*v, __func__, "not finite");
     v->rotation = R;
 }
 
 void VESSEL::GetAngularVel(VECTOR3 &avel) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     avel = v != nullptr ? v->angularVelocity : _V(0, 0, 0);
 }
 
 void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     rglob = v != nullptr ? sim::mul(v->rotation, rloc) : rloc;
 }
 
 void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     rel = v != nullptr ? sim::add(v->position, sim::mul(v->rotation, local)) : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
-    Vessel *v = live(vesselHandle, __func__);
+    Vessel *v = live(vessel, __func__);
     local = v != nullptr ? sim::tmul(v->rotation, sim::sub(global, v->position)) : global;
 }
 
@@ -574,7 +582,7 @@ void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void *status) {
 
 void VESSEL2::clbkSetStateEx(const void *status) {
     // The stand-in host hands a VESSELSTATUS.
-    Vessel *v = live(vesselHandle, nullptr);
+    Vessel *v = live(vessel, nullptr);
     if (v != nullptr && status != nullptr) sim::applyVesselStatus(*v, *static_cast<const VESSELSTATUS *>(status));
 }
 

@@ -2,10 +2,17 @@
 
 #include "../crew/crew_addon.h"
 #include "../sound/sound_link.h"
+#include <cstdarg>
+
 #include "animation_rig.h"
 #include "class_caps.h"
+#include "crew_events.h"
+#include "crew_figures.h"
+#include "drive.h"
+#include "keys.h"
 #include "scenario_state.h"
 #include "status_display.h"
+#include "surface.h"
 
 ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
@@ -79,4 +86,50 @@ void ROVER_CLASS::clbkFocusChanged(bool getfocus, OBJHANDLE /*hNewVessel*/,
 void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
     status_display::reportCrewStart(StatusLine, sizeof StatusLine, crewStartState,
                                     crew_addon::kDownloadAddress);
+}
+
+// One simulation step, after the host has moved the rover. Each step sees
+// what the earlier ones changed.
+void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
+    crew_events::reportArrival(*this);
+    crew_events::checkCrash(*this);
+    status_display::showStatusLine(*this, StatusLine);
+    const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
+    surface::applyBrake(*this, in);
+    crew_figures::showSeatedFigure(*this);
+    drive::turnWheels(*this, in);
+    drive::moveControlDrive(*this, in);
+    drive::moveControlSteer(*this);
+    drive::updateTilt(*this, simdt);
+}
+
+int ROVER_CLASS::clbkConsumeBufferedKey(DWORD key, bool down, char * /*kstate: no modifiers*/) {
+    if (!down) return 0;  // presses only
+    switch (key) {
+    case OAPI_KEY_ESCAPE: keys::ejectSelected(*this); return 1;
+    case OAPI_KEY_1: keys::selectNext(*this); return 1;
+    case OAPI_KEY_2: keys::selectPrevious(*this); return 1;
+    case OAPI_KEY_E: keys::evaSelected(*this); return 1;
+    case OAPI_KEY_S: keys::reportAboard(*this); return 1;
+    case OAPI_KEY_D: keys::toggleAirlock(*this); return 1;
+    case OAPI_KEY_G: toggleTilt(); return 1;
+    case OAPI_KEY_C: keys::usePlainSuit(*this); return 1;
+    case OAPI_KEY_N: keys::clearStatus(*this); return 1;
+    default: return 0;  // the host's
+    }
+}
+
+void ROVER_CLASS::toggleTilt() { tiltState = drive::toggledTiltState(tiltState); }
+
+
+int ROVER_CLASS::evaByName(const char *name) {
+    crew.setEvaMeshName(crew_figures::suitForRole(crew.getRoleByName(name)));
+    return crew.evaMember(name);
+}
+
+void ROVER_CLASS::setStatus(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    status_display::writeStatus(StatusLine, sizeof StatusLine, format, args);
+    va_end(args);
 }

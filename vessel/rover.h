@@ -34,7 +34,19 @@ public:
     void clbkPostCreation() override;                              // sound/sound_link.cpp
     void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel,
                           OBJHANDLE hOldVessel) override;          // status_display.cpp
+    void clbkPostStep(double simt, double simdt,
+                      double mjd) override;  // crew_events.cpp, surface.cpp, crew_figures.cpp, drive.h
     void clbkVisualCreated(VISHANDLE vis, int refcount) override;  // status_display.cpp
+    int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;  // keys.cpp
+
+    // Key G: sends the tilting part toward the other end, from where it is.
+    void toggleTilt();
+    // EVA (or transfer when docked) of the named member in the suit of the
+    // member's role (crew_figures.cpp); the crew's result code.
+    int evaByName(const char *name);
+    // Writes the status line for the keys and the per-step update: the
+    // formatted text replaces the whole line, cut to the buffer.
+    void setStatus(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
     // Members, in their documented order.
     int tiltState;

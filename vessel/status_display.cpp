@@ -31,6 +31,23 @@ void reportCrewStart(char *statusLine, size_t size, int crewStartState, const ch
     }
 }
 
+void writeStatus(char *statusLine, size_t size, const char *format, va_list args) {
+    if (statusLine == nullptr || size == 0) return;
+    if (std::vsnprintf(statusLine, size, format, args) < 0) statusLine[0] = '\0';
+}
+
+void showStatusLine(const VESSEL &rover, const char *statusLine) {
+    if (rover.GetHandle() != oapiGetFocusObject()) return;
+    char *debugLine = oapiDebugString();
+    if (debugLine == nullptr || statusLine == nullptr) return;
+    size_t n = 0;
+    while (n < kDebugLineSize - 1 && statusLine[n] != '\0') {
+        debugLine[n] = statusLine[n];
+        ++n;
+    }
+    debugLine[n] = '\0';
+}
+
 void clearDebugLine() { oapiDebugString()[0] = '\0'; }
 
 }  // namespace status_display

@@ -1,16 +1,35 @@
 // What the rover shows the user: its status line, and the host's debug line
 // that displays it while the rover has the focus.
+//
+// Status line rules: every writer replaces the whole text, from the start of
+// the buffer; nothing appends. Every write is bounded by the buffer and
+// always terminated. The text stays until the next writer replaces it and is
+// not saved with the scenario.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
+#include "../host/hostapi.h"
+
 namespace status_display {
+
+// The host's debug line holds this many bytes, terminator included.
+constexpr size_t kDebugLineSize = 256;
 
 // Writes the report of the crew start-up result into the status line,
 // replacing what it held: empty when the crew started (1), else a message
 // that sends the user to the crew add-on's install address. Bounded by
 // size whatever the address holds; the text is always terminated.
 void reportCrewStart(char *statusLine, size_t size, int crewStartState, const char *address);
+
+// Replaces the status line by the formatted text, cut to the buffer.
+void writeStatus(char *statusLine, size_t size, const char *format, va_list args);
+
+// While the rover has the input focus, copies the status line into the
+// host's debug line, cut to the debug line's size: a status text may be
+// longer than the debug line holds.
+void showStatusLine(const VESSEL &rover, const char *statusLine);
 
 // Empties the host's debug line.
 void clearDebugLine();

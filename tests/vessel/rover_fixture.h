@@ -17,8 +17,9 @@ using Rover = ROVER_CLASS;
 
 class RoverSim {
 public:
-    explicit RoverSim(bool crewAddon = true, int flightModel = 1, bool journal = false)
-        : world(settings(flightModel, journal)) {
+    explicit RoverSim(bool crewAddon = true, int flightModel = 1, bool journal = false,
+                      double step = 0.02, bool dynamics = true)
+        : world(settings(flightModel, journal, step, dynamics)) {
         dir.linkRuntime();
         if (crewAddon) dir.installCrewAddon();
     }
@@ -52,8 +53,10 @@ public:
     sim::World world;
 
 private:
-    static sim::Settings settings(int flightModel, bool journal) {
+    static sim::Settings settings(int flightModel, bool journal, double step, bool dynamics) {
         sim::Settings s;
+        s.step = step;
+        s.dynamics = dynamics;
         s.flightModel = flightModel;
         s.journalHostCalls = journal;
         return s;

@@ -248,6 +248,11 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
         {"coasting", "", {}, ""},
         {"drop", "", {}, ""},
         {"crew-save-reload", "", {"saved crew-saved.scn"}, "crew-saved.scn"},
+        {"captain-eva", "", {"2.500  crew: Amos_Trell left Rider-1", "crew: Amos_Trell boarded Rider-1"}, ""},
+        {"crew-transfer", "", {"crew: Amos_Trell left Rider-1", "crew: Amos_Trell boarded Rider-2"}, ""},
+        {"crew-ejection", "", {"crew: Amos_Trell left Rider-1"}, ""},
+        {"speed-brake", "", {}, ""},
+        {"crash-drop", "", {}, "crash-drop.saved.scn"},
     };
     for (const Sample &s : samples) {
         testsupport::ScratchDir dir;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, quietly and only when missing, the Debian packages the build and
-# the tests need: compiler, CMake, Ninja, GoogleTest, Google Benchmark, binutils.
+# the tests need: compiler, CMake, Ninja, GoogleTest, Google Benchmark,
+# binutils, CLI11 (the command line) and expat (the tests read the pictures).
+# Without root and without sudo it says what to install instead.
 set -euo pipefail
 
 missing=()
@@ -11,11 +13,20 @@ command -v nm >/dev/null 2>&1 || missing+=(binutils)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
+[ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
 
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  SUDO=(sudo -n)
+else
+  echo "missing Debian packages: ${missing[*]}" >&2
+  echo "install them as root:  apt-get install ${missing[*]}" >&2
+  exit 1
 fi
+echo "installing: ${missing[*]}"
+"${SUDO[@]}" apt-get update -qq >/dev/null
+DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -123,6 +123,7 @@ struct __attribute__((visibility("hidden"))) World::Impl {
 
     std::vector<LogEntry> log;
     std::vector<std::string> lifecycle;
+    std::string scenarioSource = "scenario";  // the file being loaded, for warnings
     long preStepCalls = 0, postStepCalls = 0;
 
     World &world;

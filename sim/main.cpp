@@ -1,83 +1,57 @@
 // simhost: runs a scenario headless on the stand-in host.
 //
-//   simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...
-//           [--seed=N] [--step=S] [--dynamics=on|off] [--script=FILE] [--save=FILE]
-//
-// With dynamics on (the default) vessels move as rigid bodies under their
-// thrusters, added forces, gravity and ground contact; off, they keep their
-// velocities and only scripted inputs change them. The step (1 ms to 10 s)
-// and the seed given here override the scenario's environment section.
-//
-// A script is a timed list of commands, one a line ('#' starts a comment):
-//
-//   T key KEY [up]                  key press (or release) to the focus vessel;
-//                                   KEY: ESCAPE 1 2 E S D G C N, or a scan code 0xNN
-//   T thrust VESSEL GROUP LEVEL     GROUP: main retro hover yawleft yawright; LEVEL 0..1
-//   T rudder VESSEL LEVEL           -1..1
-//   T focus VESSEL
-//   T dock VESSEL PORT VESSEL PORT
-//   T undock VESSEL PORT
-//   T delete VESSEL
-//   T save FILE                     the scenario as it stands
-//   T walk VESSEL X Z               a crew vessel walks to the ground point (X, Z), m
-//   T walkto VESSEL ROVER           a crew vessel walks into ROVER's airlock box
-//   T board VESSEL                  a crew vessel asks to board (key E with the
-//                                   crew vessel in focus does the same)
-//   T report VESSEL                 a log line of the vessel's state (place,
-//                                   velocity, contact, empty mass, animation
-//                                   states) and one for each line its module reports
-//
-// walk, walkto and board go to the vessel's module (the crew add-on
-// stand-in); the log notes when a vessel refuses one.
-//
-// T is a simulation time in seconds; a command runs before the first step
-// that starts at or after T, in file order.
-//
-// The root folder becomes the working directory, as the host runs in its
-// installation folder; files named in a script are relative to it.
-//
 // Loads the plug-ins, then the modules the scenario's classes need, creates
-// the vessels, runs N steps and prints a log line for every vessel created or
-// deleted, focus change and change of the debug line, each with its
-// simulation time, and at the end what the plug-ins report. Exit code 0 when
-// the run completed, 1 when something could not be loaded (the message names
-// the file and the loader's reason), 2 for a bad command line.
+// the vessels and runs the script's commands and checks at their times. It
+// prints a log line with the simulation time for every vessel created or
+// deleted, focus change, debug-line change, crew change, warning and check,
+// then what the plug-ins report and a summary table. `simhost --help` lists
+// every option; docs/scenario-format.md and docs/script-language.md describe
+// the two input files.
+//
+// Exit codes: 0 the run completed and every check passed; 1 something could
+// not be loaded or a command could not run (the message names the file and
+// line); 2 a bad command line or script; 3 a check failed.
 #include <unistd.h>
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <map>
 #include <optional>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "reports.h"
+#include "script.h"
 #include "world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr double kRunMargin = 2.0;          // s past the script's last command
+constexpr double kMaxRunTime = 1e6;         // s
+constexpr long kMaxFrames = 100000000;      // steps
+
+enum Exit { kOk = 0, kLoadError = 1, kUsageError = 2, kCheckFailed = 3 };
+
 // Everything the command line can ask for.
 struct Options {
-    std::string scenario;               // --scenariox
-    long maxFrames = 0;                 // --maxframes
-    std::string root;                   // --root; default: the program's folder
-    std::vector<std::string> plugins;   // --plugin, in order
-    std::optional<uint64_t> seed;       // --seed; else the scenario's, else 1
-    std::optional<double> step;         // --step, s; else the scenario's, else 0.02
-    bool dynamics = true;               // --dynamics
-    std::string script;                 // --script: timed input
-    std::string saveTo;                 // --save: the scenario as it stands after the run
+    std::string scenario;
+    std::optional<long> maxFrames;
+    std::optional<double> until;
+    std::string root;
+    std::vector<std::string> plugins;
+    std::optional<unsigned long long> seed;
+    std::optional<double> step;
+    std::string dynamics = "on";
+    std::string script, saveTo, trace, plot;
+    bool quiet = false;
 };
-
-const char kUsage[] =
-    "usage: simhost --scenariox=FILE [--maxframes=N] [--root=DIR] [--plugin=FILE]...\n"
-    "               [--seed=N] [--step=SECONDS] [--dynamics=on|off] [--script=FILE] [--save=FILE]\n";
 
 std::string programFolder(const char *argv0) {
     std::error_code ec;
@@ -86,368 +60,306 @@ std::string programFolder(const char *argv0) {
     return self.parent_path().string();
 }
 
-// A finite number, the whole text.
-bool parseNumber(const std::string &text, double &out) {
-    char *end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(out);
+// The user's file names are taken from the folder the program was started in.
+std::string fromUser(const std::string &userFolder, const std::string &path) {
+    return path.empty() ? path : (fs::path(userFolder) / path).lexically_normal().string();
 }
 
-bool parseCount(const std::string &text, unsigned long long &out) {
-    if (text.empty() || text[0] == '-') return false;
-    char *end = nullptr;
-    out = std::strtoull(text.c_str(), &end, 10);
-    return end != nullptr && *end == '\0';
-}
-
-// False with a message for anything it does not understand.
-bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        size_t eq = arg.find('=');
-        std::string key = arg.substr(0, eq);
-        std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
-        if (eq == std::string::npos) {
-            error = "option without a value: " + arg;
-            return false;
-        }
-        unsigned long long count = 0;
-        double number = 0;
-        if (key == "--scenariox") {
-            o.scenario = value;
-        } else if (key == "--maxframes") {
-            if (!parseCount(value, count)) return error = "--maxframes needs a whole number", false;
-            o.maxFrames = static_cast<long>(count);
-        } else if (key == "--root") {
-            o.root = value;
-        } else if (key == "--plugin") {
-            o.plugins.push_back(fs::absolute(value).string());
-        } else if (key == "--seed") {
-            if (!parseCount(value, count)) return error = "--seed needs a whole number", false;
-            o.seed = count;
-        } else if (key == "--step") {
-            if (!parseNumber(value, number) || number < sim::kMinStep || number > sim::kMaxStep)
-                return error = "--step needs a number of seconds from 0.001 to 10, not " + value, false;
-            o.step = number;
-        } else if (key == "--dynamics") {
-            if (value != "on" && value != "off") return error = "--dynamics is on or off", false;
-            o.dynamics = value == "on";
-        } else if (key == "--script") {
-            o.script = value;
-        } else if (key == "--save") {
-            o.saveTo = value;
-        } else {
-            error = "unknown option " + key;
-            return false;
-        }
-    }
-    if (o.scenario.empty()) {
-        error = "no scenario given (--scenariox=FILE)";
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------- scripts
-
-struct Command {
-    double time = 0;
-    int line = 0;
-    std::vector<std::string> words;  // the command and its arguments
-};
-
-std::vector<std::string> splitWords(const std::string &text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-bool keyCode(const std::string &name, DWORD &code) {
-    static const std::map<std::string, DWORD> kKeys = {
-        {"ESCAPE", OAPI_KEY_ESCAPE}, {"1", OAPI_KEY_1}, {"2", OAPI_KEY_2}, {"E", OAPI_KEY_E}, {"S", OAPI_KEY_S},
-        {"D", OAPI_KEY_D},           {"G", OAPI_KEY_G}, {"C", OAPI_KEY_C}, {"N", OAPI_KEY_N}};
-    auto it = kKeys.find(name);
-    if (it != kKeys.end()) {
-        code = it->second;
-        return true;
-    }
-    unsigned long long value = 0;
-    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
-        char *end = nullptr;
-        value = std::strtoull(name.c_str() + 2, &end, 16);
-        if (end != nullptr && *end == '\0' && value <= 0xFF) {
-            code = static_cast<DWORD>(value);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool groupType(const std::string &name, THGROUP_TYPE &type) {
-    static const std::map<std::string, THGROUP_TYPE> kGroups = {{"main", THGROUP_MAIN},
-                                                                {"retro", THGROUP_RETRO},
-                                                                {"hover", THGROUP_HOVER},
-                                                                {"yawleft", THGROUP_ATT_YAWLEFT},
-                                                                {"yawright", THGROUP_ATT_YAWRIGHT}};
-    auto it = kGroups.find(name);
-    if (it == kGroups.end()) return false;
-    type = it->second;
-    return true;
-}
-
-// Checks the form of every line before the run starts.
-bool readScript(const std::string &path, std::vector<Command> &commands, std::string &error) {
-    std::ifstream in(path);
-    if (!in) return error = "cannot read script " + path, false;
-    static const std::map<std::string, size_t> kArity = {{"key", 1},   {"thrust", 3}, {"rudder", 2},
-                                                         {"focus", 1}, {"dock", 4},   {"undock", 2},
-                                                         {"delete", 1}, {"save", 1},
-                                                         {"walk", 3},   {"walkto", 2}, {"board", 1},
-                                                         {"report", 1}};
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        std::string where = path + ":" + std::to_string(number) + ": ";
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::vector<std::string> w = splitWords(line);
-        if (w.empty()) continue;
-        Command c;
-        c.line = number;
-        if (!parseNumber(w[0], c.time) || c.time < 0)
-            return error = where + "expected a time in seconds from 0, found " + w[0], false;
-        c.words.assign(w.begin() + 1, w.end());
-        auto arity = c.words.empty() ? kArity.end() : kArity.find(c.words[0]);
-        if (arity == kArity.end()) return error = where + "unknown command", false;
-        size_t args = c.words.size() - 1;
-        bool keyUp = c.words[0] == "key" && args == 2 && c.words[2] == "up";
-        if (args != arity->second && !keyUp) return error = where + c.words[0] + " takes " + std::to_string(arity->second) + " arguments", false;
-        DWORD code;
-        THGROUP_TYPE type;
-        double number2;
-        unsigned long long port;
-        if (c.words[0] == "key" && !keyCode(c.words[1], code)) return error = where + "unknown key " + c.words[1], false;
-        if (c.words[0] == "thrust" && (!groupType(c.words[2], type) || !parseNumber(c.words[3], number2) ||
-                                       number2 < 0 || number2 > 1))
-            return error = where + "expected: thrust VESSEL GROUP LEVEL, the level a number from 0 to 1", false;
-        if (c.words[0] == "rudder" && (!parseNumber(c.words[2], number2) || number2 < -1 || number2 > 1))
-            return error = where + "expected: rudder VESSEL LEVEL, the level a number from -1 to 1", false;
-        if (c.words[0] == "walk" && (!parseNumber(c.words[2], number2) || !parseNumber(c.words[3], number2)))
-            return error = where + "expected: walk VESSEL X Z", false;
-        if ((c.words[0] == "dock" && (!parseCount(c.words[2], port) || !parseCount(c.words[4], port))) ||
-            (c.words[0] == "undock" && !parseCount(c.words[2], port)))
-            return error = where + "ports are whole numbers", false;
-        commands.push_back(c);
-    }
-    std::stable_sort(commands.begin(), commands.end(), [](const Command &a, const Command &b) { return a.time < b.time; });
-    return true;
-}
-
-std::string formatVector(const VECTOR3 &v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", v.x, v.y, v.z);
-    return text;
-}
-
-// One log line of what the host knows of a vessel, then its module's lines.
-void reportVessel(sim::World &world, OBJHANDLE h) {
-    Vessel &v = *world.find(h);
-    char numbers[128];
-    std::snprintf(numbers, sizeof numbers, " speed %.3f mass %.3f", std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y + v.velocity.z * v.velocity.z),
-                  v.emptyMass);
-    std::string line = "report " + v.name + ": pos " + formatVector(v.position) + " vel " +
-                       formatVector(v.velocity) + numbers +
-                       (v.iface != nullptr && v.iface->GroundContact() ? " contact" : " air") +
-                       (v.landed ? " landed" : "") + " anim";
-    for (const Vessel::Animation &a : v.animations) {
-        std::snprintf(numbers, sizeof numbers, " %.4f", a.state);
-        line += numbers;
-    }
-    world.note(line);
-    for (const std::string &more : world.vesselReport(h)) world.note("report " + v.name + ": " + more);
-}
-
-// Runs one command; false with a message when it names what is not there.
-bool runCommand(sim::World &world, const Command &c, std::string &error) {
-    const std::vector<std::string> &w = c.words;
-    auto vessel = [&](const std::string &name) -> OBJHANDLE {
-        Vessel *v = world.findByName(name);
-        if (v == nullptr) error = "script line " + std::to_string(c.line) + ": no vessel " + name;
-        return v != nullptr ? v->handle : nullptr;
-    };
-    double level = 0;
-    DWORD code = 0;
-    THGROUP_TYPE type = THGROUP_MAIN;
-    if (w[0] == "key") {
-        keyCode(w[1], code);
-        bool down = w.size() < 3;
-        int taken = world.pressKey(code, down);
-        world.note("key " + w[1] + (down ? "" : " up") + (taken ? " taken" : " not taken"));
-        return true;
-    }
-    if (w[0] == "thrust") {
-        OBJHANDLE h = vessel(w[1]);
-        if (h == nullptr) return false;
-        groupType(w[2], type);
-        parseNumber(w[3], level);
-        if (!world.setThrusterGroupLevel(h, type, level)) world.note(w[1] + " has no " + w[2] + " group");
-        return true;
-    }
-    if (w[0] == "rudder") {
-        OBJHANDLE h = vessel(w[1]);
-        if (h == nullptr) return false;
-        parseNumber(w[2], level);
-        world.setRudderLevel(h, level);
-        return true;
-    }
-    if (w[0] == "focus") {
-        OBJHANDLE h = vessel(w[1]);
-        if (h == nullptr) return false;
-        world.setFocus(h);
-        return true;
-    }
-    if (w[0] == "dock" || w[0] == "undock") {
-        OBJHANDLE a = vessel(w[1]);
-        OBJHANDLE b = w[0] == "dock" ? vessel(w[3]) : a;
-        if (a == nullptr || b == nullptr) return false;
-        unsigned long long pa = 0, pb = 0;
-        parseCount(w[2], pa);
-        bool ok;
-        if (w[0] == "dock") {
-            parseCount(w[4], pb);
-            ok = world.dock(a, static_cast<UINT>(pa), b, static_cast<UINT>(pb));
-        } else {
-            ok = world.undock(a, static_cast<UINT>(pa));
-        }
-        if (!ok) world.note(w[0] + " refused: " + w[1] + " port " + w[2]);
-        return true;
-    }
-    if (w[0] == "delete") {
-        OBJHANDLE h = vessel(w[1]);
-        if (h == nullptr) return false;
-        world.deleteVessel(h);
-        return true;
-    }
-    if (w[0] == "walk" || w[0] == "walkto" || w[0] == "board") {
-        OBJHANDLE h = vessel(w[1]);
-        if (h == nullptr) return false;
-        if (w[0] == "walkto" && vessel(w[2]) == nullptr) return false;
-        std::string command = w[0];
-        for (size_t i = 2; i < w.size(); ++i) command += " " + w[i];
-        const int result = world.vesselCommand(h, command);
-        if (result != 1)
-            world.note(w[1] + (result < 0 ? " takes no crew commands: " : " refused: ") + command);
-        return true;
-    }
-    if (w[0] == "report") {
-        OBJHANDLE h = vessel(w[1]);
-        if (h == nullptr) return false;
-        reportVessel(world, h);
-        return true;
-    }
-    // save
-    std::ofstream out(w[1], std::ios::binary);
-    out << world.saveScenarioText();
-    if (!out) return error = "cannot write " + w[1], false;
-    world.note("saved " + w[1]);
-    return true;
-}
-
+// Prints the log as it grows; feeds events to the picture.
 class LogPrinter {
 public:
-    explicit LogPrinter(const sim::World &world) : world_(world) {}
+    LogPrinter(sim::World &world, simcli::Recorder &recorder, bool quiet)
+        : world_(world), recorder_(recorder), quiet_(quiet) {}
     void flush() {
         const auto &log = world_.log();
-        for (; printed_ < log.size(); ++printed_)
-            std::printf("%10.3f  %s\n", log[printed_].simt, log[printed_].text.c_str());
+        for (; printed_ < log.size(); ++printed_) {
+            const sim::LogEntry &e = log[printed_];
+            const bool important = e.text.rfind("warning", 0) == 0 || e.text.find("check failed") != std::string::npos;
+            if (!quiet_ || important) {
+                clearProgress();
+                std::printf("%10.3f  %s\n", e.simt, e.text.c_str());
+            }
+            if (isEvent(e.text)) recorder_.event(world_, e);
+        }
         std::fflush(stdout);
+    }
+    // The progress line, on a terminal only, rewritten in place.
+    void progress(double simt, double end) {
+        if (quiet_ || !tty_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - lastShown_ < std::chrono::milliseconds(250)) return;  // a few updates a second
+        lastShown_ = now;
+        std::fprintf(stderr, "\r  running: %8.2f of %.2f s", simt, end);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void clearProgress() {
+        if (!shown_) return;
+        std::fprintf(stderr, "\r\033[K");
+        shown_ = false;
     }
 
 private:
-    const sim::World &world_;
+    static bool isEvent(const std::string &text) {
+        for (const char *word : {"created ", "deleted ", "focus", "check failed", "refused", "crew: ", "docked"})
+            if (text.find(word) != std::string::npos) return true;
+        return false;
+    }
+    sim::World &world_;
+    simcli::Recorder &recorder_;
+    bool quiet_;
+    bool tty_ = isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point lastShown_{};
     size_t printed_ = 0;
+};
+
+// Notes who went out of or into which rover: the rosters are compared
+// whenever the log has grown (a vessel created or deleted, a key taken),
+// which is when crews change.
+class CrewWatch {
+public:
+    explicit CrewWatch(sim::World &world) : world_(world) {}
+    void update() {
+        if (world_.log().size() == seenLog_) return;
+        std::map<std::string, std::set<std::string>> now;
+        for (OBJHANDLE h : world_.vessels()) {
+            const Vessel *v = world_.find(h);
+            if (v == nullptr) continue;
+            std::set<std::string> &names = now[v->name];  // listed even when empty
+            for (const simcli::CrewMember &m : simcli::roster(world_, h)) names.insert(m.name);
+        }
+        if (started_) {
+            // Vessels that came or went take their crews with them: no change of crew.
+            for (const auto &[rover, names] : before_)
+                if (now.count(rover))
+                    for (const std::string &name : names)
+                        if (!now[rover].count(name)) world_.note("crew: " + name + " left " + rover);
+            for (const auto &[rover, names] : now)
+                if (before_.count(rover))
+                    for (const std::string &name : names)
+                        if (!before_[rover].count(name)) world_.note("crew: " + name + " boarded " + rover);
+        }
+        before_ = std::move(now);
+        started_ = true;
+        seenLog_ = world_.log().size();
+    }
+
+private:
+    sim::World &world_;
+    std::map<std::string, std::set<std::string>> before_;
+    size_t seenLog_ = static_cast<size_t>(-1);
+    bool started_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    std::string error;
-    if (!parseOptions(argc, argv, o, error)) {
-        std::fprintf(stderr, "simhost: %s\n%s", error.c_str(), kUsage);
-        return 2;
+    CLI::App app{"Runs a scenario headless on the stand-in host: loads the plug-ins and the vessel modules, creates\n"
+                 "the vessels, runs the script's commands and checks at their times and prints what happened.\n"
+                 "Exit codes: 0 done, every check passed; 1 cannot load or run; 2 bad command line or script;\n"
+                 "3 a check failed.",
+                 "simhost"};
+    app.option_defaults()->always_capture_default();
+    app.add_option("--scenariox", o.scenario, "scenario file to run (docs/scenario-format.md)");
+    app.add_option("--script", o.script, "timed commands and checks (docs/script-language.md)");
+    app.add_option("--maxframes", o.maxFrames, "steps to run (default: until the script's last command + 2 s)")
+        ->check(CLI::Range(0L, kMaxFrames));
+    app.add_option("--until", o.until, "simulation time to run to, s (instead of --maxframes)")
+        ->check(CLI::Range(0.0, kMaxRunTime));
+    app.add_option("--step", o.step, "host step, s, 0.001 to 10 (default: the scenario's, else 0.02)")
+        ->check(CLI::Validator(
+            [](std::string &text) {
+                double s = 0;
+                return simcli::parseNumber(text, s) && s >= sim::kMinStep && s <= sim::kMaxStep
+                           ? std::string()
+                           : "--step needs a number of seconds from 0.001 to 10, not " + text;
+            },
+            "SECONDS"));
+    app.add_option("--seed", o.seed, "random seed (default: the scenario's, else 1)");
+    app.add_option("--dynamics", o.dynamics, "rigid-body motion (off: vessels keep their velocities)")
+        ->check(CLI::IsMember({"on", "off"}));
+    app.add_option("--plugin", o.plugins, "plug-in to load first (repeatable), e.g. Modules/OrbiterSound.so");
+    app.add_option("--save", o.saveTo, "write the scenario as it stands after the run");
+    app.add_option("--trace", o.trace, "write a CSV row per vessel per step (columns in docs/script-language.md)");
+    app.add_option("--plot", o.plot, "write an SVG top-down map of the tracks, airlock boxes and events");
+    app.add_option("--root", o.root, "the host's installation folder (default: the program's folder)");
+    app.add_flag("--quiet,-q", o.quiet, "print only warnings, failed checks and the summary");
+    // Only --name=value options: name the first one that is not ours.
+    for (int i = 1; i < argc; ++i) {
+        std::string key = argv[i];
+        key = key.substr(0, key.find('='));
+        if (key != "-q" && key != "-h" && app.get_option_no_throw(key) == nullptr) {
+            std::fprintf(stderr, "simhost: unknown option %s (simhost --help lists them)\n", key.c_str());
+            return kUsageError;
+        }
     }
-    std::string scenario = fs::absolute(o.scenario).string();
-    if (!o.script.empty()) o.script = fs::absolute(o.script).string();
-    if (!o.saveTo.empty()) o.saveTo = fs::absolute(o.saveTo).string();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        std::fprintf(stderr, "simhost: %s\n(simhost --help lists every option)\n", e.what());
+        return kUsageError;
+    }
+    if (o.scenario.empty()) {
+        std::fprintf(stderr, "simhost: no scenario given (--scenariox=FILE)\n");
+        return kUsageError;
+    }
+    if (o.maxFrames && o.until) {
+        std::fprintf(stderr, "simhost: give --maxframes or --until, not both\n");
+        return kUsageError;
+    }
+    const std::string userFolder = fs::current_path().string();
+    const std::string scenario = fromUser(userFolder, o.scenario);
+    for (std::string &p : o.plugins) p = fromUser(userFolder, p);
+
+    // The script is read and checked before anything is loaded.
+    simcli::Script script;
+    std::string error;
+    if (!o.script.empty() && !simcli::readScript(fromUser(userFolder, o.script), o.script, userFolder, script, error)) {
+        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        return kUsageError;
+    }
 
     sim::Settings settings;
-    settings.root = o.root.empty() ? programFolder(argv[0]) : fs::absolute(o.root).string();
-    settings.dynamics = o.dynamics;
+    settings.root = o.root.empty() ? programFolder(argv[0]) : fromUser(userFolder, o.root);
+    settings.dynamics = o.dynamics == "on";
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
     // The host runs in its installation folder: modules resolve their
     // relative paths ("modules\\UMmu.dll", "config\\UMmutmp.cfg") there.
     std::error_code ec;
     fs::current_path(settings.root, ec);
     if (ec) {
-        std::fprintf(stderr, "simhost: cannot enter %s: %s\n", settings.root.c_str(),
-                     ec.message().c_str());
-        return 1;
+        std::fprintf(stderr, "simhost: cannot enter %s: %s\n", settings.root.c_str(), ec.message().c_str());
+        return kLoadError;
     }
     sim::World world(settings);
-    LogPrinter printer(world);
-    std::printf("simhost: root %s, scenario %s\n", settings.root.c_str(), scenario.c_str());
+    simcli::Recorder recorder;
+    LogPrinter printer(world, recorder, o.quiet);
+    if (!o.quiet) std::printf("simhost: root %s, scenario %s\n", settings.root.c_str(), scenario.c_str());
 
     for (const std::string &plugin : o.plugins) {
         sim::LoadResult r = world.loadPlugin(plugin);
         printer.flush();
         if (r.module == nullptr) {
             std::fprintf(stderr, "simhost: %s\n", r.error.c_str());
-            return 1;
+            return kLoadError;
         }
     }
+    if (o.plugins.empty() && !o.quiet)
+        std::printf("simhost: no sound plug-in: the rover writes its sound messages to %s/OrbiterSound_Log.txt\n",
+                    settings.root.c_str());
     if (!world.loadScenario(scenario, &error)) {
         printer.flush();
-        std::fprintf(stderr, "simhost: %s: %s\n", scenario.c_str(), error.c_str());
-        return 1;
+        std::fprintf(stderr, "simhost: %s: %s\n", o.scenario.c_str(), error.c_str());
+        return kLoadError;
     }
     // The command line has the last word on the environment.
     if (o.step) world.setStep(*o.step);
     if (o.seed) world.setSeed(*o.seed);
-    std::printf("simhost: step %g s, seed %llu, gravity %g m/s^2\n", world.settings().step,
-                static_cast<unsigned long long>(world.settings().seed), world.settings().gravity);
-    std::vector<Command> commands;
-    if (!o.script.empty() && !readScript(o.script, commands, error)) {
+    const double step = world.settings().step;
+
+    // How long to run: as asked, else to the script's last command and a margin.
+    long frames = 0;
+    if (o.maxFrames) frames = *o.maxFrames;
+    else if (o.until) frames = static_cast<long>(std::ceil(*o.until / step - 1e-9));
+    else frames = static_cast<long>(std::ceil((script.lastTime() + kRunMargin) / step - 1e-9));
+    if (frames > kMaxFrames) {
+        std::fprintf(stderr, "simhost: %ld steps of %g s is more than %ld\n", frames, step, kMaxFrames);
+        return kUsageError;
+    }
+    const double end = frames * step;
+    for (const simcli::Command &c : script.commands)
+        if (c.time > end + 1e-9) {
+            std::fprintf(stderr, "simhost: %s:%d: at %g s, after the run's end at %g s (%ld steps of %g s)\n",
+                         o.script.c_str(), c.line, c.time, end, frames, step);
+            return kUsageError;
+        }
+    // Commands before the first step can only name vessels of the scenario.
+    for (const simcli::Command &c : script.commands) {
+        if (c.time > 1e-9) break;
+        const bool checksPresence = c.op == simcli::Op::CheckExists || c.op == simcli::Op::CheckAbsent;
+        for (const std::string *name : {&c.vessel, &c.other}) {
+            const bool namesVessel = name == &c.vessel ? !c.vessel.empty() && !checksPresence
+                                                       : c.op == simcli::Op::Dock || c.op == simcli::Op::WalkTo;
+            if (namesVessel && world.findByName(*name) == nullptr) {
+                std::fprintf(stderr, "simhost: %s:%d: no vessel %s in the scenario\n", o.script.c_str(), c.line,
+                             name->c_str());
+                return kLoadError;
+            }
+        }
+    }
+    if (!o.quiet)
+        std::printf("simhost: step %g s, seed %llu, gravity %g m/s^2, running %ld steps to %.3f s\n", step,
+                    static_cast<unsigned long long>(world.settings().seed), world.settings().gravity, frames, end);
+
+    std::FILE *trace = nullptr;
+    const std::string tracePath = fromUser(userFolder, o.trace), plotPath = fromUser(userFolder, o.plot);
+    const std::string savePath = fromUser(userFolder, o.saveTo);
+    if (!tracePath.empty() && (trace = std::fopen(tracePath.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "simhost: cannot write %s\n", tracePath.c_str());
+        return kLoadError;
+    }
+    recorder.setTrace(trace);
+    simcli::ScriptRunner runner(world, script);
+    CrewWatch crew(world);
+    crew.update();
+    recorder.sample(world);
+    printer.flush();
+    int status = kOk;
+    long frame = 0;
+    for (; frame < frames; ++frame) {
+        if (!runner.runDue(error)) {
+            printer.flush();
+            std::fprintf(stderr, "simhost: %s\n", error.c_str());
+            status = kLoadError;
+            break;
+        }
+        crew.update();
+        printer.flush();
+        world.step();
+        recorder.sample(world);
+        crew.update();
+        printer.flush();
+        printer.progress(world.simTime(), end);
+    }
+    if (status == kOk && !runner.runDue(error)) {  // commands at the run's very end
         std::fprintf(stderr, "simhost: %s\n", error.c_str());
-        return 2;
+        status = kLoadError;
     }
     printer.flush();
-    size_t next = 0;
-    for (long frame = 0; frame < o.maxFrames; ++frame) {
-        // A small allowance so that "0.1" runs at the step starting at 0.1 s.
-        for (; next < commands.size() && commands[next].time <= world.simTime() + 1e-9; ++next) {
-            if (!runCommand(world, commands[next], error)) {
-                printer.flush();
-                std::fprintf(stderr, "simhost: %s\n", error.c_str());
-                return 1;
-            }
-            printer.flush();
-        }
-        world.step();
-        printer.flush();
+    printer.clearProgress();
+    if (trace != nullptr && std::fclose(trace) != 0) {
+        std::fprintf(stderr, "simhost: cannot write %s\n", tracePath.c_str());
+        status = kLoadError;
     }
-    if (!o.saveTo.empty()) {
-        std::ofstream out(o.saveTo, std::ios::binary);
+    if (!savePath.empty()) {
+        std::ofstream out(savePath, std::ios::binary);
         out << world.saveScenarioText();
         if (!out) {
-            std::fprintf(stderr, "simhost: cannot write %s\n", o.saveTo.c_str());
-            return 1;
+            std::fprintf(stderr, "simhost: cannot write %s\n", savePath.c_str());
+            return kLoadError;
         }
-        std::printf("%10.3f  saved %s\n", world.simTime(), o.saveTo.c_str());
+        if (!o.quiet) std::printf("%10.3f  saved %s\n", world.simTime(), savePath.c_str());
     }
-    for (const std::string &line : world.pluginReports()) std::printf("%10s  %s\n", "", line.c_str());
-    std::printf("simhost: %ld steps, simulation time %.3f s, %zu vessels\n", o.maxFrames,
-                world.simTime(), world.vessels().size());
-    return 0;
+    if (!plotPath.empty()) {
+        std::ofstream out(plotPath, std::ios::binary);
+        out << recorder.svg(world, fs::path(o.scenario).filename().string() + " at " + std::to_string(world.simTime()).substr(0, 6) + " s");
+        if (!out) {
+            std::fprintf(stderr, "simhost: cannot write %s\n", plotPath.c_str());
+            return kLoadError;
+        }
+        if (!o.quiet) std::printf("%10.3f  picture %s\n", world.simTime(), plotPath.c_str());
+    }
+    if (!o.quiet)
+        for (const std::string &line : simcli::foldPluginReports(world.pluginReports()))
+            std::printf("%10s  %s\n", "", line.c_str());
+    std::printf("\n%s\n", simcli::summaryTable(world).c_str());
+    for (const std::string &f : runner.failures()) std::printf("FAILED %s\n", f.c_str());
+    std::printf("simhost: %ld steps, simulation time %.3f s, %zu vessels, checks: %d passed, %d failed\n", frame,
+                world.simTime(), world.vessels().size(), runner.passed(), runner.failed());
+    if (status != kOk) return status;
+    return runner.failed() > 0 ? kCheckFailed : kOk;
 }

@@ -1,5 +1,5 @@
-// The stand-in host's world: vessels, their life cycle, focus, time, the
-// debug line and scenario files.
+// The stand-in host's world: vessels, their life cycle, focus, time and the
+// debug line (scenario files: scenario_file.cpp).
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -30,17 +30,6 @@ public:
 };
 
 double clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
-
-std::vector<std::string> splitLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 }  // namespace
 
@@ -637,154 +626,6 @@ char *World::debugString() { return impl_->debug.data(); }
 
 std::string World::debugText() const {
     return std::string(impl_->debug.data(), strnlen(impl_->debug.data(), kDebugLineBytes));
-}
-
-// ---------------------------------------------------------------- scenario files
-
-bool World::loadScenario(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = "cannot read scenario " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadScenarioText(text.str(), error);
-}
-
-bool World::loadScenarioText(const std::string &text, std::string *error) {
-    auto fail = [&](const std::string &message) {
-        if (error != nullptr) *error = message;
-        return false;
-    };
-    std::vector<std::string> lines = splitLines(text);
-    enum class Section { None, Environment, Ships, Focus } section = Section::None;
-    std::string focusName;
-    bool inBlock = false;
-    std::string name, className;
-    std::vector<std::string> block;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        std::string t = trim(lines[n]);
-        std::string where = "line " + std::to_string(n + 1) + ": ";
-        if (section == Section::None) {
-            if (equalsIgnoreCase(t, "BEGIN_SHIPS")) section = Section::Ships;
-            else if (equalsIgnoreCase(t, "BEGIN_FOCUS")) section = Section::Focus;
-            else if (equalsIgnoreCase(t, "BEGIN_ENVIRONMENT")) section = Section::Environment;
-            continue;
-        }
-        if (section == Section::Environment) {
-            if (equalsIgnoreCase(t, "END_ENVIRONMENT")) section = Section::None;
-            else if (std::string why = applyEnvironmentLine(t); !why.empty()) return fail(where + why);
-            continue;
-        }
-        if (section == Section::Focus) {
-            if (equalsIgnoreCase(t, "END_FOCUS")) section = Section::None;
-            else if (t.size() > 5 && equalsIgnoreCase(t.substr(0, 5), "Ship ")) focusName = trim(t.substr(5));
-            continue;
-        }
-        // The ships section
-        if (!inBlock) {
-            if (t.empty()) continue;
-            if (equalsIgnoreCase(t, "END_SHIPS")) {
-                section = Section::None;
-                continue;
-            }
-            size_t colon = t.find(':');
-            if (colon == std::string::npos || colon == 0 || colon + 1 == t.size())
-                return fail(where + "expected Name:Class, found \"" + t + "\"");
-            name = trim(t.substr(0, colon));
-            className = trim(t.substr(colon + 1));
-            block.clear();
-            inBlock = true;
-            continue;
-        }
-        if (equalsIgnoreCase(t, "END")) {
-            inBlock = false;
-            std::string why;
-            if (createVesselFromLines(name, className, block, &why) == nullptr)
-                return fail(name + ":" + className + ": " + why);
-            continue;
-        }
-        block.push_back(lines[n]);
-    }
-    if (inBlock) return fail("vessel " + name + ": block not closed by END");
-    if (section == Section::Ships) return fail("ships section not closed by END_SHIPS");
-    impl_->resolvePendingDocks();
-    if (!focusName.empty()) {
-        Vessel *v = findByName(focusName);
-        if (v == nullptr) return fail("focus vessel " + focusName + " is not in the scenario");
-        setFocus(v->handle);
-    }
-    return true;
-}
-
-std::string World::applyEnvironmentLine(const std::string &line) {
-    std::istringstream in(line);
-    std::string key, unit, extra;
-    in >> key;
-    auto number = [&](double &x) {
-        std::string word;
-        if (!(in >> word) || (in >> extra)) return false;
-        char *end = nullptr;
-        x = std::strtod(word.c_str(), &end);
-        return *end == '\0' && finite(x);
-    };
-    double x = 0;
-    if (equalsIgnoreCase(key, "Date")) {
-        if (!(in >> unit) || !equalsIgnoreCase(unit, "MJD") || !number(x) || !setDate(x))
-            return "expected Date MJD with a finite number, found \"" + line + "\"";
-    } else if (equalsIgnoreCase(key, "Gravity")) {
-        if (!number(x) || !setGravity(x))
-            return "gravity must be a number from 0 to " + formatNumber(kMaxGravity) + " m/s^2: \"" + line + "\"";
-    } else if (equalsIgnoreCase(key, "Step")) {
-        if (!number(x) || !setStep(x))
-            return "step must be a number from " + formatNumber(kMinStep) + " to " + formatNumber(kMaxStep) +
-                   " s: \"" + line + "\"";
-    } else if (equalsIgnoreCase(key, "Seed")) {
-        std::string word;
-        unsigned long long seed = 0;
-        char *end = nullptr;
-        if (!(in >> word) || (in >> extra) || word[0] == '-' || (seed = std::strtoull(word.c_str(), &end, 10), *end != '\0'))
-            return "seed must be a whole number: \"" + line + "\"";
-        setSeed(seed);
-    }
-    return {};  // other environment lines are the host's business, not the plain's
-}
-
-std::vector<std::string> World::saveVesselLines(OBJHANDLE h) {
-    ActiveWorld active(impl_.get());
-    ScenarioWriter writer;
-    Vessel *v = impl_->find(h);
-    if (v == nullptr) return {};
-    impl_->trace("clbkSaveState " + v->name);
-    {
-        InCallback inCallback(impl_->callbackDepth);
-        if (VESSEL2 *cb = impl_->callbacks(*v)) cb->clbkSaveState(writer.handle());
-        else if (v->iface != nullptr) v->iface->SaveDefaultState(writer.handle());
-    }
-    if (impl_->callbackDepth == 0) impl_->checkDebugLine();
-    return writer.lines();
-}
-
-std::string World::saveScenarioText() {
-    std::ostringstream out;
-    out << "BEGIN_DESC\nEND_DESC\n\n";
-    out << "BEGIN_ENVIRONMENT\n  Date MJD " << formatNumber(date()) << "\n  Gravity "
-        << formatNumber(impl_->settings.gravity) << "\n  Step " << formatNumber(impl_->settings.step)
-        << "\n  Seed " << impl_->settings.seed << "\nEND_ENVIRONMENT\n\n";
-    if (Vessel *f = impl_->find(impl_->focus)) out << "BEGIN_FOCUS\n  Ship " << f->name << "\nEND_FOCUS\n\n";
-    out << "BEGIN_SHIPS\n";
-    for (OBJHANDLE h : vessels()) {
-        Vessel *v = impl_->find(h);
-        if (v == nullptr) continue;
-        std::string name = v->name, className = v->className;
-        std::vector<std::string> lines = saveVesselLines(h);
-        out << name << ":" << className << "\n";
-        for (auto &l : lines) out << l << "\n";
-        out << "END\n";
-    }
-    out << "END_SHIPS\n";
-    return out.str();
 }
 
 // ---------------------------------------------------------------- report

@@ -1,0 +1,57 @@
+// Reports of the command-line program: the closing summary table, the
+// trace (CSV) and the picture (SVG). The formats are described in
+// docs/script-language.md.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "world.h"
+
+namespace simcli {
+
+// The closing table: each vessel's position, speed, status, fuel and crew.
+std::string summaryTable(sim::World &world);
+
+// The plug-ins' report lines with the sound add-on's option calls folded to
+// one line per sound id (one per vessel).
+std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines);
+
+// Follows every vessel step by step: writes the trace rows and keeps the
+// tracks and events for the picture.
+class Recorder {
+public:
+    // trace: an open file or null.
+    Recorder() = default;
+    // Writes the header and from then on a row per vessel per sample.
+    void setTrace(std::FILE *trace);
+    static const char *traceHeader();
+    void sample(sim::World &world);  // after each step (and once before the first)
+    void event(sim::World &world, const sim::LogEntry &entry);
+    // The picture of the run as SVG text.
+    std::string svg(sim::World &world, const std::string &title) const;
+
+private:
+    struct Point {
+        double x, z;
+    };
+    struct Track {
+        std::string className;
+        std::vector<Point> points;
+        bool rover = false;
+        Point box[4]{};  // the airlock box's corners at the last sample
+        bool hasBox = false;
+    };
+    struct Event {
+        double time, x, z;
+        std::string text;
+    };
+    std::FILE *trace_ = nullptr;
+    std::map<std::string, Track> tracks_;
+    std::vector<std::string> order_;  // names in order of appearance
+    std::vector<Event> events_;
+};
+
+}  // namespace simcli

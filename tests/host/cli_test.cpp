@@ -1,0 +1,280 @@
+// The command-line program as a user runs it: scenario and script errors,
+// checks, defaults, reports and the samples under scenarios/.
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct HostRun {
+    int status;
+    std::string output;
+};
+
+HostRun runHost(const std::string &args) {
+    std::string command = std::string(SIMHOST_PROGRAM) + " " + args + " 2>&1";
+    HostRun run{-1, {}};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+const char kTwoRovers[] =
+    "BEGIN_SHIPS\n"
+    "Rider-1:DUSTRIDER\n  STATUS Landed\n  POS 0 0 0\n  HEADING 30\n  UMMUCREW Capt-Amos_Trell-41-65-74\nEND\n"
+    "Rider-2:RIDERUMMU\n  STATUS Landed\n  POS 12 0 4\n  HEADING 90\nEND\n"
+    "END_SHIPS\n";
+
+// Every input error names file, line and reason, exits non-zero and writes nothing.
+TEST(SimhostErrors, BadScenariosAndScriptsAreRefusedBeforeTheRun) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    struct Case {
+        std::string scenario, script, args;
+        int status;
+        std::string mentions;
+    };
+    const std::string ships = kTwoRovers;
+    const Case cases[] = {
+        {"", "", "", 1, "run.scn: line 0: no ships section"},
+        {std::string("\x7f" "ELF\x01\x02\x00\xff", 8), "", "", 1, "run.scn: line 1: no ships section"},
+        {"just some words\nand more\n", "", "", 1, "run.scn: line 2: no ships section"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\n  POS twelve 0\nEND\nEND_SHIPS\n", "", "", 1,
+         "run.scn: line 3: A: the host's state line does not read: \"POS twelve 0\""},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\n  POS nan 0 0\nEND\nEND_SHIPS\n", "", "", 1, "run.scn: line 3:"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\nEND\nB:DUSTRIDER\nEND\nA:RIDERUMMU\nEND\nEND_SHIPS\n", "", "", 1,
+         "run.scn: line 6: a second vessel named A (the first is on line 2)"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\nEND\nB:Zeppelin\nEND\nEND_SHIPS\n", "", "", 1,
+         "run.scn: line 4: unknown vessel class Zeppelin"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\n  POS 0 0 0\n", "", "", 1, "run.scn: line 2: vessel A: block not closed by END"},
+        {ships, "nan key E\n", "", 2, "run.txt:1: expected a time"},
+        {ships, "\n-1 key E\n", "", 2, "run.txt:2: expected a time"},
+        {ships, "0 thrust Rider-1 main nan\n", "", 2, "run.txt:1: expected: thrust VESSEL GROUP LEVEL"},
+        {ships, "0 rudder Rider-1 -inf\n", "", 2, "run.txt:1: expected: rudder VESSEL LEVEL"},
+        {ships, "0 POSS\n", "", 2, "run.txt:1: unknown command POSS"},
+        {ships, "1 expect value Rider-1 speed 2 1\n", "", 2, "run.txt:1: bounds must be"},
+        {ships, "1 expect crew Rider-1 Amos_Trell age old\n", "", 2, "run.txt:1: age must be a whole number"},
+        {ships, "0.5 expect exists Rider-1\n5 expect exists Rider-1\n", "--maxframes=50", 2,
+         "run.txt:2: at 5 s, after the run's end at 1 s"},
+        {ships, "0 focus Rider-2\n0 focus Nobody\n", "", 1, "run.txt:2: no vessel Nobody in the scenario"},
+        {ships, "0 walkto Rider-1 Nobody\n", "", 1, "run.txt:1: no vessel Nobody in the scenario"},
+        {ships, "", "--maxframes=99999999999999999999", 2, "--maxframes"},
+        {ships, "", "--until=1e300", 2, "--until"},
+        {ships, "", "--step=nan", 2, "--step needs a number of seconds from 0.001 to 10, not nan"},
+        {ships, "", "--maxframes=5 --until=1", 2, "not both"},
+    };
+    for (const Case &c : cases) {
+        dir.write("run.scn", c.scenario);
+        dir.write("run.txt", c.script);
+        std::string args = "--root=. --scenariox=run.scn --save=out.scn --trace=out.csv --plot=out.svg " + c.args;
+        if (!c.script.empty()) args += " --script=run.txt";
+        HostRun run = runHost(args);
+        EXPECT_EQ(run.status, c.status) << args << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, c.mentions)) << c.mentions << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "steps, simulation time")) << "nothing runs\n" << run.output;
+        if (c.scenario != ships) {
+            EXPECT_FALSE(contains(run.output, "created ")) << run.output;
+        }
+        for (const char *file : {"out.scn", "out.csv", "out.svg"}) {
+            EXPECT_FALSE(dir.exists(file)) << file << " " << args;
+            std::remove(file);
+        }
+    }
+}
+
+TEST(SimhostErrors, AnUnknownLineIsAWarningWithFileAndLine) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("run.scn", "BEGIN_SHIPS\nA:DUSTRIDER\n  STATUS Landed\n  POSS 1 2 3\n  POS 0 0 0\nEND\nEND_SHIPS\n");
+    HostRun run = runHost("--root=. --scenariox=run.scn --maxframes=1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "warning: ") && contains(run.output, "run.scn:4: A took no line \"POSS 1 2 3\""))
+        << run.output;
+}
+
+TEST(SimhostChecks, FailedChecksNameFileLineExpectedAndActualAndSetTheExitCode) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("run.scn", kTwoRovers);
+    dir.write("run.txt",
+              "0.1 expect exists Rider-2\n"
+              "0.1 expect absent Ghost\n"
+              "0.1 expect crew Rider-1 Amos_Trell age 41 pulse 65 weight 74\n"
+              "0.1 expect value Rider-2 x 11.9 12.1\n"
+              "0.1 expect value Rider-2 z 3.9 4.1\n"
+              "0.1 expect debug \n"
+              "0.2 expect crew Rider-1 Amos_Trell age 42\n"
+              "0.2 expect value Rider-1 x 5 6\n"
+              "0.2 expect absent Rider-2\n"
+              "0.2 delete Rider-2\n"
+              "0.3 expect absent Rider-2\n");
+    HostRun run = runHost("--root=. --scenariox=run.scn --script=run.txt");
+    EXPECT_EQ(run.status, 3) << run.output;
+    for (const char *line : {"run.txt:7: check failed: expect crew Rider-1 Amos_Trell age 42; expected Amos_Trell age 42 "
+                             "aboard, actual Amos_Trell (age 41, pulse 65, weight 74)",
+                             "run.txt:8: check failed: expect value Rider-1 x 5 6; expected 5 .. 6, actual 0",
+                             "run.txt:9: check failed: expect absent Rider-2; expected absent, actual present",
+                             "checks: 7 passed, 3 failed"})
+        EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+    // Without --maxframes the run lasts to the last command and 2 s more.
+    EXPECT_TRUE(contains(run.output, "simulation time 2.300 s")) << run.output;
+}
+
+TEST(SimhostOptions, HelpListsEveryOptionAndFilesAreTheUsersOwn) {
+    HostRun help = runHost("--help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    for (const char *option : {"--scenariox", "--script", "--maxframes", "--until", "--step", "--seed", "--dynamics",
+                               "--plugin", "--save", "--trace", "--plot", "--root", "--quiet"})
+        EXPECT_TRUE(contains(help.output, option)) << option << "\n" << help.output;
+
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("work/run.scn", kTwoRovers);
+    dir.write("work/run.txt", "0.1 save mid.scn\n");
+    // The root is elsewhere: files the user names stay in the user's folder.
+    std::string command = "cd '" + dir.path() + "/work' && " + std::string(SIMHOST_PROGRAM) + " --root=.. --scenariox=run.scn --script=run.txt --save=end.scn --quiet";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(dir.exists("work/mid.scn"));
+    EXPECT_TRUE(dir.exists("work/end.scn"));
+    EXPECT_FALSE(dir.exists("mid.scn"));
+}
+
+// ---------------------------------------------------------------- reports
+
+struct SvgNames {
+    std::set<std::string> texts;
+    std::string current;
+    int depth = 0;
+};
+
+std::set<std::string> svgTexts(const std::string &svg, bool &parsed) {
+    SvgNames names;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &names);
+    XML_SetElementHandler(
+        parser, [](void *data, const XML_Char *, const XML_Char **) { static_cast<SvgNames *>(data)->current.clear(); },
+        [](void *data, const XML_Char *) {
+            auto *n = static_cast<SvgNames *>(data);
+            if (!n->current.empty()) n->texts.insert(n->current);
+            n->current.clear();
+        });
+    XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *s, int len) {
+        static_cast<SvgNames *>(data)->current.append(s, static_cast<size_t>(len));
+    });
+    parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return names.texts;
+}
+
+TEST(SimhostReports, TheSameRunTwiceGivesTheSameLogTraceAndPicture) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("run.scn", std::string("BEGIN_ENVIRONMENT\n  Seed 5\nEND_ENVIRONMENT\n") + kTwoRovers);
+    dir.write("run.txt", "0.5 thrust Rider-1 main 1\n1.5 thrust Rider-1 main 0\n2 thrust Rider-2 yawleft 1\n"
+                         "3 thrust Rider-2 yawleft 0\n");
+    std::string log[2], trace[2], svg[2];
+    for (int i = 0; i < 2; ++i) {
+        HostRun run = runHost("--root=. --scenariox=run.scn --script=run.txt --trace=t.csv --plot=p.svg");
+        ASSERT_EQ(run.status, 0) << run.output;
+        log[i] = run.output;
+        trace[i] = dir.read("t.csv");
+        svg[i] = dir.read("p.svg");
+    }
+    EXPECT_EQ(log[0], log[1]);
+    EXPECT_EQ(trace[0], trace[1]);
+    EXPECT_EQ(svg[0], svg[1]);
+    // A row per vessel per step, and one before the first step: 250 steps of 0.02 s.
+    size_t rows = 0;
+    for (char c : trace[0]) rows += c == '\n';
+    EXPECT_EQ(rows, 1u + 2u * 251u);
+    EXPECT_EQ(trace[0].rfind("time_s,vessel,class,x_m,y_m,z_m,", 0), 0u);
+    EXPECT_TRUE(contains(trace[0], "\n5.000,Rider-2,RIDERUMMU,")) << "the last row of Rider-2";
+    // The summary table lists both rovers and the crew.
+    EXPECT_TRUE(contains(log[0], "Amos_Trell")) << log[0];
+
+    bool parsed = false;
+    std::set<std::string> texts = svgTexts(svg[0], parsed);
+    EXPECT_TRUE(parsed) << svg[0];
+    EXPECT_TRUE(texts.count("Rider-1 (DUSTRIDER)")) << svg[0];
+    EXPECT_TRUE(texts.count("Rider-2 (RIDERUMMU)")) << svg[0];
+    EXPECT_TRUE(contains(svg[0], "class=\"airlock\"")) << svg[0];
+    EXPECT_TRUE(contains(svg[0], "class=\"scale\"")) << svg[0];
+}
+
+TEST(SimhostReports, SaveLoadSaveGivesTheSameFile) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("run.scn", kTwoRovers);
+    ASSERT_EQ(runHost("--root=. --scenariox=run.scn --until=0 --save=a.scn").status, 0);
+    ASSERT_EQ(runHost("--root=. --scenariox=a.scn --until=0 --save=b.scn").status, 0);
+    EXPECT_EQ(dir.read("a.scn"), dir.read("b.scn"));
+    EXPECT_TRUE(contains(dir.read("b.scn"), "UMMUCREW Capt-Amos_Trell-41-65-74")) << dir.read("b.scn");
+}
+
+// ---------------------------------------------------------------- samples
+
+// Each sample under scenarios/ runs with its script, and every check passes.
+TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
+    struct Sample {
+        std::string name, args;
+        std::vector<std::string> mentions;
+        std::string writes;  // a file the run leaves in the scratch folder
+    };
+    const Sample samples[] = {
+        {"rover-on-the-plain", "--plugin=Modules/OrbiterSound.so",
+         {"OrbiterSound.so: sound id 0 options (option=value): 5=0 6=0 7=0 1=0 13=0 14=0 16=0 17=0",
+          "OrbiterSound.so: sound id 1 options"}, ""},
+        {"rover-on-the-plain", "", {"no sound plug-in: the rover writes its sound messages to "}, "OrbiterSound_Log.txt"},
+        {"coasting", "", {}, ""},
+        {"drop", "", {}, ""},
+        {"crew-save-reload", "", {"saved crew-saved.scn"}, "crew-saved.scn"},
+        {"captain-eva", "", {"2.500  crew: Amos_Trell left Rider-1", "crew: Amos_Trell boarded Rider-1"}, ""},
+        {"crew-transfer", "", {"crew: Amos_Trell left Rider-1", "crew: Amos_Trell boarded Rider-2"}, ""},
+        {"crew-ejection", "", {"crew: Amos_Trell left Rider-1"}, ""},
+        {"speed-brake", "", {}, ""},
+        {"crash-drop", "", {}, "crash-drop.saved.scn"},
+    };
+    for (const Sample &s : samples) {
+        testsupport::ScratchDir dir;
+        dir.linkRuntime();
+        dir.installCrewAddon();
+        const std::string base = std::string(SCENARIOS_DIR) + "/" + s.name;
+        HostRun run = runHost("--root=. --scenariox=" + base + ".scn --script=" + base + ".script " + s.args);
+        EXPECT_EQ(run.status, 0) << s.name << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, " 0 failed")) << s.name << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "checks: 0 passed")) << s.name << " has checks";
+        for (const std::string &m : s.mentions) EXPECT_TRUE(contains(run.output, m)) << s.name << ": " << m << "\n" << run.output;
+        if (!s.writes.empty()) {
+            EXPECT_TRUE(dir.exists(s.writes)) << s.name << ": " << s.writes;
+        }
+        EXPECT_FALSE(s.args.empty() && contains(run.output, "SoundOption3")) << run.output;
+        if (s.name == "crew-save-reload") {
+            // The saved crews load back: the same checks pass on the saved file.
+            HostRun again = runHost("--root=. --scenariox=crew-saved.scn --script=" + base + ".script");
+            EXPECT_EQ(again.status, 0) << again.output;
+            EXPECT_TRUE(contains(again.output, "checks: 2 passed, 0 failed")) << again.output;
+        }
+    }
+}
+
+}  // namespace

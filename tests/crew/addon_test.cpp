@@ -204,23 +204,9 @@ TEST(CrewAddon, EjectedCrewVesselFliesClearAndLands) {
 
 namespace {
 
-struct HostRun {
-    int status;
-    std::string output;
-};
+using testsupport::HostRun;
 
-HostRun runHost(const std::string &args) {
-    std::string command = std::string(SIMHOST_PROGRAM) + " " + args + " 2>&1";
-    HostRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+HostRun runHost(const std::string &args) { return testsupport::runProgram(SIMHOST_PROGRAM, args); }
 
 // The x and z of a vessel's POS line in a saved scenario.
 bool savedPosition(const std::string &scenario, const std::string &vessel, double &x, double &z) {

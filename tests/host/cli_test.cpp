@@ -13,23 +13,9 @@
 
 namespace {
 
-struct HostRun {
-    int status;
-    std::string output;
-};
+using testsupport::HostRun;
 
-HostRun runHost(const std::string &args) {
-    std::string command = std::string(SIMHOST_PROGRAM) + " " + args + " 2>&1";
-    HostRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+HostRun runHost(const std::string &args) { return testsupport::runProgram(SIMHOST_PROGRAM, args); }
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 

@@ -1,8 +1,10 @@
 #include "test_support.h"
 
 #include <strings.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,19 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 std::string runtimeDir() { return ROVER_RUNTIME_DIR; }
+
+HostRun runProgram(const std::string &program, const std::string &args) {
+    std::string command = program + " " + args + " 2>&1";
+    HostRun run{-1, {}};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 
 ScratchDir::ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "rover-test-XXXXXX").string();

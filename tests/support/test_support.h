@@ -12,6 +12,15 @@ std::string runtimeDir();
 
 // A fresh empty directory that becomes the working directory for the
 // object's life; the previous one is restored and the folder removed after.
+// What a program printed (standard output and error together) and its exit
+// status (-1 when it did not exit normally).
+struct HostRun {
+    int status;
+    std::string output;
+};
+// Runs program with the arguments through the shell.
+HostRun runProgram(const std::string &program, const std::string &args);
+
 class ScratchDir {
 public:
     ScratchDir();

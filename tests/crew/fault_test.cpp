@@ -500,8 +500,8 @@ TEST(CrewFaults, BothDeliverablesLoadedWithCrewsMovingBetweenThem) {
     // Bo walks into the overlap of both boxes while they are docked.
     w.board(bo, _V(1.5, 0, 0));
     w.world.step();
-    EXPECT_EQ(w.crew(rider).size(), 1u);  // Dusty is full
     everyoneOnce("Bo aboard Rider", 0);
+    ASSERT_EQ(w.crew(rider).size(), 1u);  // Dusty is full
     EXPECT_EQ(w.crew(rider)[0], "  UMMUCREW Doc-Bo_Rand-50-61-90");
     EXPECT_EQ(w.crew(dusty)[0], "  UMMUCREW Eng-Ann_Lee-35-72-80");
 }

@@ -292,6 +292,31 @@ TEST(Arrival, OneCrewVesselIsNeverTakenByTwoRoversInOneStep) {
     EXPECT_EQ(w.crew.crewCount + secondCrew.crewCount, 1);
 }
 
+TEST(Arrival, AFullRoverLeavesCrewVesselsWaitingUntilASeatIsFree) {
+    // Taken aboard with every seat taken, the member would be added nowhere.
+    for (const bool transfer : {false, true}) {
+        SCOPED_TRACE(transfer ? "a transfer crew vessel" : "a walking crew vessel");
+        TransferWorld w;
+        ASSERT_EQ(w.shipCrew.setMaxSeats(1), 1);
+        ASSERT_EQ(w.shipCrew.addMember("Bo", 50, 61, 90, "Doc"), 1);
+        OBJHANDLE arriving = nullptr;
+        if (transfer) {
+            ASSERT_EQ(w.shipCrew.setMaxSeats(2), 1);  // free when the rover sends Ann...
+            ASSERT_EQ(w.crew.evaMember("Ann Lee"), 2);
+            arriving = w.carrier("UMmuTShip_Two");
+            ASSERT_EQ(w.shipCrew.addMember("Cy", 40, 66, 70, ""), 1);  // ...taken before she arrives
+        } else {
+            arriving = w.walker("UMmu_Eng-Kai", _V(0, 0, 0), _V(40, 70, 75), w.ship);
+        }
+        EXPECT_EQ(w.scanNow(w.shipCrew), 0);
+        EXPECT_FALSE(w.removedAfterStep(arriving));
+        ASSERT_EQ(w.shipCrew.removeMember("Bo"), 1);
+        EXPECT_EQ(w.scanNow(w.shipCrew), transfer ? 2 : 1);
+        EXPECT_TRUE(w.removedAfterStep(arriving));
+        EXPECT_STREQ(w.shipCrew.getLastArrivedName(), transfer ? "Ann Lee" : "Kai");
+    }
+}
+
 TEST(Arrival, NumbersAPeerPresentsOutOfRangeAreReadWithoutOverflow) {
     // NaN and values beyond int: a plain conversion would be undefined.
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();

@@ -424,14 +424,21 @@ TEST(CrewFaults, DockedPartnerDeletedWhileATransferIsInFlightBlocksNoOtherArriva
         EXPECT_NE(w.world.debugText().find("Transfer to docked ship Ok"), std::string::npos);
         EXPECT_EQ(w.world.find(b), nullptr);
         EXPECT_TRUE(w.exists("UMmuTRover_B"));
-        // Later in the host's list than that crew vessel, Cy boards her rover.
+        EXPECT_EQ(w.crew(a).size(), 0u);
+        EXPECT_EQ(w.aboard("Ann_Lee"), 0);
+        // A walker later in the host's list than that crew vessel boards
+        // the third rover.
         w.world.deleteVessel(cy);
         w.world.step();
         w.fault("maker", _V(20, 0, 1));
         w.world.run(3);
-        EXPECT_EQ(w.aboard("Kai_Ro"), 1);
-        EXPECT_EQ(w.crew(a).size(), 0u);
-        EXPECT_EQ(w.aboard("Ann_Lee"), 0);
+        ASSERT_EQ(w.crew(third).size(), 1u);
+        EXPECT_NE(w.crew(third)[0].find("Kai_Ro"), std::string::npos);
+        // Nor does it hold up the next transfer.
+        ASSERT_TRUE(w.world.dock(third, 0, a, 0));
+        w.key(third, OAPI_KEY_E);
+        w.world.step();
+        EXPECT_EQ(w.crew(a).size(), 1u) << w.world.debugText();
     }
 }
 

@@ -108,7 +108,12 @@ public:
     //   -2  all its "UMmu" points read closed
     //   -3  no vessel interface for the rover or the docked ship
     //   3   the host gave no interface for the new transfer crew vessel
-    // An exchange file that cannot be written is skipped; the spawn goes on.
+    //   -4  the transfer exchange file could not be written (no crew
+    //       vessel created: the member must stay where he is)
+    //   -5  another transfer is still in flight (transferInFlight); nothing
+    //       written or created
+    // An EVA exchange file that cannot be written is skipped; the spawn goes
+    // on (the crew vessel carries the member's name).
     int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
                             int32_t pulse, int32_t weight, const char *meshName,
                             const VECTOR3 *position, const VECTOR3 *rotation,
@@ -139,14 +144,15 @@ public:
     //       whole record naming a member could be read: it is to be
     //       removed, and no member comes aboard
     //   0   nothing (not yet time, airlock closed, or a transfer crew vessel
-    //       for another ship was met: that ends the walk)
+    //       for another ship in the simulation was met: that ends the walk;
+    //       one for a ship that no longer exists is passed over)
     //   -3  the link has no vessel interface or handle
     // For 1, 2 and 3, pendingArrival is the crew vessel. A transfer crew
     // vessel is addressed to this rover when its name is the one a sender
     // forms from this rover's name ("UMmuT" + name, cut to 38 characters,
     // spaces as underscores). Walking crew vessels whose names cannot carry
-    // a member (nothing after the prefix, or 40 characters or more) and
-    // vessels already taken aboard at this simulation time are passed over.
+    // a member (nothing after the prefix, or 40 characters or more) are
+    // passed over, and so are those already taken (claimArrival).
     int32_t scanArrivals();
 
     // Copies what follows the first five characters of arrivedName (a
@@ -159,8 +165,10 @@ public:
     int32_t getArrivedWeight() const { return arrivedWeight; }
     OBJHANDLE getPendingArrival() const { return pendingArrival; }
 
-    // Notes that this crew vessel has been taken aboard, so that no rover of
-    // the module takes it again before the host removes it.
+    // Marks a crew vessel taken aboard by deleting its "U-Mm" points, so
+    // that no rover takes it again before the host removes it: the mark is
+    // on the host's vessel, where every module's scan sees it, not in this
+    // module's memory.
     static void claimArrival(OBJHANDLE crewVessel);
 
     // ------------------------------------------------------------ members, in order
@@ -187,6 +195,8 @@ public:
     static constexpr int32_t kStartArrivedWeight = 60;  // kg
 
     static constexpr double kScanPeriod = 0.25;  // s of simulation time
+    static constexpr int32_t kTransferFileUnwritable = -4;  // spawnCrewVessel results
+    static constexpr int32_t kTransferInFlight = -5;
 
 private:
     // Sends all nine values to the rover's "UMmu" point.
@@ -227,3 +237,8 @@ constexpr size_t kCrewVesselNameBytes = 39;
 // underscore. Sender and receiver both form it this way, so a receiver
 // recognises crew vessels addressed to it whatever its name holds.
 void transferVesselName(const char *shipName, char (&name)[kCrewVesselNameBytes]);
+
+// Whether a transfer crew vessel addressed to a ship in the simulation is
+// waiting to be taken aboard. There is one transfer exchange file, so one
+// transfer at a time: a second would overwrite the first one's record.
+bool transferInFlight();

@@ -15,22 +15,32 @@ constexpr size_t kPrefixChars = 5;         // "UMmu_" / "UMmuT"
 constexpr size_t kObjectNameBytes = 95;    // buffer for a vessel's object name
 constexpr int32_t kMaxArrivedNameChars = 32;
 
-// Crew vessels taken aboard, with the simulation time at which it happened.
-// The host removes a deleted vessel only after the current step, so within
-// that step another rover's scan could still find it.
-struct Claim {
-    OBJHANDLE vessel;
-    double simTime;  // s
-};
-constexpr int kClaimSlots = 16;
-Claim claims[kClaimSlots];
-int nextClaim = 0;
-
-bool claimedNow(OBJHANDLE h) {
-    const double now = oapiGetSimTime();
-    for (const Claim &c : claims)
-        if (c.vessel == h && c.simTime == now) return true;
+// Whether a ship in the simulation is the one a transfer crew vessel of
+// this name is addressed to (its name formed as every sender forms it).
+bool addresseeExists(const char *carrierName) {
+    char shipName[kObjectNameBytes];
+    char address[kCrewVesselNameBytes];
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (h == nullptr) continue;
+        shipName[0] = '\0';
+        oapiGetObjectName(h, shipName, sizeof shipName);
+        transferVesselName(shipName, address);
+        if (std::strcmp(address, carrierName) == 0) return true;
+    }
     return false;
+}
+
+// A vessel that shows what a crew vessel must show: a class name beginning
+// "UMmu" and at least two attachment points for parents (their count in
+// parentPoints).
+bool isCrewVessel(VESSEL *v, DWORD &parentPoints) {
+    if (v == nullptr) return false;
+    const char *className = v->GetClassName();
+    if (className == nullptr || !crew_text::startsWith(className, crew_addon::kCrewVesselClass))
+        return false;
+    parentPoints = v->AttachmentCount(true);
+    return parentPoints >= 2;
 }
 
 // A text that fits a 40-byte name field and carries something after the
@@ -42,9 +52,34 @@ bool carriesMember(const char *name) {
 
 }  // namespace
 
+bool transferInFlight() {
+    char objectName[kObjectNameBytes];
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        DWORD parentPoints = 0;
+        if (h == nullptr || !isCrewVessel(oapiGetVesselInterface(h), parentPoints)) continue;
+        objectName[0] = '\0';
+        oapiGetObjectName(h, objectName, sizeof objectName);
+        if (crew_text::startsWith(objectName, crew_addon::kTransferVesselPrefix) &&
+            addresseeExists(objectName))
+            return true;
+    }
+    return false;
+}
+
 void AirlockLink::claimArrival(OBJHANDLE crewVessel) {
-    claims[nextClaim] = Claim{crewVessel, oapiGetSimTime()};
-    nextClaim = (nextClaim + 1) % kClaimSlots;
+    // The host removes a deleted vessel only after the current step, so
+    // another rover (of this module or of any other) could still find it in
+    // this step. Taking its boarding points away makes it a vessel that no
+    // arrival scan takes, whatever module runs the scan.
+    VESSEL *v = oapiGetVesselInterface(crewVessel);
+    if (v == nullptr) return;
+    for (DWORD i = v->AttachmentCount(true); i > 0; --i) {
+        ATTACHMENTHANDLE point = v->GetAttachmentHandle(true, i - 1);
+        const char *id = point != nullptr ? v->GetAttachmentId(point) : nullptr;
+        if (id != nullptr && std::strcmp(id, crew_addon::kCrewDataAttachmentId) == 0)
+            v->DelAttachment(point);
+    }
 }
 
 int32_t AirlockLink::scanArrivals() {
@@ -56,23 +91,22 @@ int32_t AirlockLink::scanArrivals() {
 
     for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
-        if (h == nullptr || h == vesselHandle || claimedNow(h)) continue;
+        if (h == nullptr || h == vesselHandle) continue;
         VESSEL *v = oapiGetVesselInterface(h);
-        if (v == nullptr) continue;
-        const char *className = v->GetClassName();
-        if (className == nullptr || !crew_text::startsWith(className, crew_addon::kCrewVesselClass))
-            continue;
-        const DWORD parentPoints = v->AttachmentCount(true);
-        if (parentPoints < 2) continue;
+        DWORD parentPoints = 0;
+        if (!isCrewVessel(v, parentPoints)) continue;
 
         char objectName[kObjectNameBytes] = {0};
         oapiGetObjectName(h, objectName, sizeof objectName);
         if (crew_text::startsWith(objectName, crew_addon::kTransferVesselPrefix)) {
             char ownAddress[kCrewVesselNameBytes];
             transferVesselName(vessel->GetName(), ownAddress);
-            // Addressed to another ship: the walk ends here.
-            if (std::strcmp(objectName, ownAddress) != 0) return 0;
-            return takeTransfer(h);
+            if (std::strcmp(objectName, ownAddress) == 0) return takeTransfer(h);
+            // Addressed to another ship: the walk ends here while that ship
+            // exists. One that is gone never takes its crew vessel, which
+            // would otherwise stop every scan of every rover for good.
+            if (addresseeExists(objectName)) return 0;
+            continue;
         }
         if (walkIn(h, v, parentPoints) == 1) return 1;
     }

@@ -175,12 +175,13 @@ public:
 
     // Once per simulation step: takes aboard what the link's arrival scan
     // found. -1 not ready; 0 nothing arrived (also while the airlock is
-    // closed, and when a transfer crew vessel without a readable record was
-    // removed); 1 a member walked in (the rover gets the focus); 2 a member
-    // was transferred aboard (the focus stays). The crew vessel is deleted,
-    // its display name split at the first hyphen into role code and name,
-    // the name kept in lastArrivedName and the member added (addMember's
-    // clamps; a full rover adds no one, and the result stays 1 or 2).
+    // closed, while every seat is taken, and when a transfer crew vessel
+    // without a readable record was removed); 1 a member walked in (the
+    // rover gets the focus); 2 a member was transferred aboard (the focus
+    // stays). The crew vessel is deleted, its display name split at the
+    // first hyphen into role code and name, the name kept in
+    // lastArrivedName and the member added (addMember's clamps). A full
+    // rover does not scan: crew vessels wait until a seat is free.
     int32_t processArrival();
 
     // ------------------------------------------------------------ scenario lines

@@ -98,6 +98,9 @@ int32_t CrewManager::ejectMember(const char *name) {
 int32_t CrewManager::processArrival() {
     if (!ready()) return -1;
     if (airlockOpen == 0) return 0;
+    // Without a free seat the crew vessel would be deleted and its member
+    // added nowhere: he waits outside (or, sent across, in flight) instead.
+    if (crewCount >= maxSeats) return 0;
     AirlockLink *l = link();
     const int32_t found = l->scanArrivals();
     if (found <= 0) return 0;

@@ -99,6 +99,7 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
             sawClosed = true;
     }
     if (!found) return sawClosed ? -2 : -1;
+    if (transferInFlight()) return kTransferInFlight;
 
     char name[kCrewVesselNameBytes];
     transferVesselName(peer->GetName(), name);
@@ -112,7 +113,10 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
 
     fillRecord(displayName, age, spawnValue, pulse, weight);
     crewExchangeRecord.ejected = 0;
-    crew_exchange::writeFile(crew_addon::kTransferExchangeFile, crewExchangeRecord);
+    // The receiver learns who comes aboard from this file alone: without it
+    // the member would leave this roster and reach no other.
+    if (!crew_exchange::writeFile(crew_addon::kTransferExchangeFile, crewExchangeRecord))
+        return kTransferFileUnwritable;
 
     OBJHANDLE created = oapiCreateVessel(name, crew_addon::kCrewVesselClass, status);
     if (created != nullptr && rotation != nullptr) rotateSpawnedVessel(*rotation, created);

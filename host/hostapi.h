@@ -211,6 +211,7 @@ public:
                              VECTOR3 &rot) const;
     void SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos, const VECTOR3 &dir,
                              const VECTOR3 &rot) const;
+    bool DelAttachment(ATTACHMENTHANDLE attachment) const;
 
     // Propellant and thrusters
     PROPELLANT_HANDLE CreatePropellantResource(double maxmass, double mass = -1.0,

@@ -1,6 +1,7 @@
 // VESSEL and VESSEL2 as the stand-in host defines them: every operation acts
 // on the host's record of the vessel, looked up by the vessel's handle on
 // each call, so that an interface whose vessel is gone does nothing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -275,6 +276,20 @@ void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3 &pos
     a->pos = pos;
     a->dir = dir;
     a->rot = rot;
+}
+
+bool VESSEL::DelAttachment(ATTACHMENTHANDLE attachment) const {
+    Vessel *v = live(vessel, __func__);
+    if (v == nullptr || attachment == nullptr) return false;
+    for (auto *list : {&v->parentPoints, &v->childPoints}) {
+        auto it = std::find_if(list->begin(), list->end(),
+                               [attachment](const auto &a) { return a->handle == attachment; });
+        if (it != list->end()) {
+            list->erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- propellant and thrusters

@@ -99,6 +99,7 @@ HOST_CALL(DOCKHANDLE, _ZNK6VESSEL13GetDockHandleEj, (const VESSEL *v, UINT n), (
 HOST_CALL(OBJHANDLE, _ZNK6VESSEL13GetDockStatusEPv, (const VESSEL *v, DOCKHANDLE d), (v, d))
 HOST_CALL(DWORD, _ZNK6VESSEL15AttachmentCountEb, (const VESSEL *v, bool p), (v, p))
 HOST_CALL(const char *, _ZNK6VESSEL15GetAttachmentIdEPv, (const VESSEL *v, ATTACHMENTHANDLE a), (v, a))
+HOST_CALL(bool, _ZNK6VESSEL13DelAttachmentEPv, (const VESSEL *v, ATTACHMENTHANDLE a), (v, a))
 HOST_CALL(void, _ZNK6VESSEL17GetRotationMatrixER7MATRIX3, (const VESSEL *v, MATRIX3 &m), (v, m))
 HOST_CALL(void, _ZNK6VESSEL17SetRotationMatrixERK7MATRIX3, (const VESSEL *v, const MATRIX3 &m), (v, m))
 HOST_CALL(ATTACHMENTHANDLE, _ZNK6VESSEL19GetAttachmentHandleEbj, (const VESSEL *v, bool p, DWORD i),
@@ -286,14 +287,18 @@ TEST(CrewAllocations, LeavingAndArrivingDoNotAllocate) {
     transfer->iface->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
     {
         CountWindow window;
-        results += w.crew.evaMember("Di");                            // transfer
         scanSoon(shipLink);
         results += shipCrew.processArrival();                         // taken aboard the ship
     }
     w.world.step();  // the first transfer crew vessel is removed
+    {
+        CountWindow window;
+        results += w.crew.evaMember("Di");                            // transfer
+    }
     Vessel *second = w.world.findByName("UMmuTShip_Two");  // Di's
     ASSERT_NE(second, nullptr);
     second->iface->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
+    std::filesystem::remove(w.dir.path() + "/" + crewtest::kTransferFile);
     {
         CountWindow window;
         scanSoon(shipLink);

@@ -1,6 +1,7 @@
 // Crew coming aboard: walking crew vessels in the open airlock box and
 // transfer crew vessels addressed to the rover.
 #include <cstring>
+#include <limits>
 
 #include "movement_fixture.h"
 
@@ -228,17 +229,24 @@ TEST(Arrival, TransferReachesAShipWhoseNameDoesNotFitTheCrewVesselsName) {
     EXPECT_EQ(shipCrew.crewCount, 1);
 }
 
-TEST(Arrival, TransferForAnotherShipEndsTheScan) {
-    ArrivalWorld w;
-    OBJHANDLE carrier = w.crewVessel("UMmuTElsewhere", _V(30, 0, 0));
-    oapiGetVesselInterface(carrier)->CreateAttachment(true, _V(1, 2, 3), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
-    w.walker("UMmu_Ann", _V(0, 0, 0));  // later in the host's list
-    EXPECT_EQ(w.scanNow(), 0);
-    EXPECT_EQ(w.scanNow(), 0);
-    EXPECT_EQ(w.crew.crewCount, 0);
-    w.world.deleteVessel(carrier);
-    w.world.step();
-    EXPECT_EQ(w.scanNow(), 1);
+TEST(Arrival, TransferForAnotherShipEndsTheScanWhileThatShipExists) {
+    for (const bool carrierGoes : {true, false}) {
+        SCOPED_TRACE(carrierGoes ? "the crew vessel goes" : "the ship it is addressed to goes");
+        ArrivalWorld w;
+        OBJHANDLE elsewhere = w.plain("Else where");
+        OBJHANDLE carrier = w.crewVessel("UMmuTElse_where", _V(30, 0, 0));
+        oapiGetVesselInterface(carrier)->CreateAttachment(true, _V(1, 2, 3), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
+        w.walker("UMmu_Ann", _V(0, 0, 0));  // later in the host's list
+        EXPECT_EQ(w.scanNow(), 0);
+        EXPECT_EQ(w.scanNow(), 0);
+        EXPECT_EQ(w.crew.crewCount, 0);
+        // A crew vessel for a ship that is gone is taken by nobody: it no
+        // longer stops the scan.
+        w.world.deleteVessel(carrierGoes ? carrier : elsewhere);
+        w.world.step();
+        EXPECT_EQ(w.scanNow(), 1);
+        EXPECT_EQ(w.world.find(carrier) != nullptr, !carrierGoes);
+    }
 }
 
 TEST(Arrival, TransferWithoutAWholeRecordAddsNobodyAndClearsTheWay) {
@@ -282,6 +290,51 @@ TEST(Arrival, OneCrewVesselIsNeverTakenByTwoRoversInOneStep) {
     EXPECT_EQ(w.scanNow(), 1);
     EXPECT_EQ(w.scanNow(secondCrew), 0);
     EXPECT_EQ(w.crew.crewCount + secondCrew.crewCount, 1);
+}
+
+TEST(Arrival, AFullRoverLeavesCrewVesselsWaitingUntilASeatIsFree) {
+    // Taken aboard with every seat taken, the member would be added nowhere.
+    for (const bool transfer : {false, true}) {
+        SCOPED_TRACE(transfer ? "a transfer crew vessel" : "a walking crew vessel");
+        TransferWorld w;
+        ASSERT_EQ(w.shipCrew.setMaxSeats(1), 1);
+        ASSERT_EQ(w.shipCrew.addMember("Bo", 50, 61, 90, "Doc"), 1);
+        OBJHANDLE arriving = nullptr;
+        if (transfer) {
+            ASSERT_EQ(w.shipCrew.setMaxSeats(2), 1);  // free when the rover sends Ann...
+            ASSERT_EQ(w.crew.evaMember("Ann Lee"), 2);
+            arriving = w.carrier("UMmuTShip_Two");
+            ASSERT_EQ(w.shipCrew.addMember("Cy", 40, 66, 70, ""), 1);  // ...taken before she arrives
+        } else {
+            arriving = w.walker("UMmu_Eng-Kai", _V(0, 0, 0), _V(40, 70, 75), w.ship);
+        }
+        EXPECT_EQ(w.scanNow(w.shipCrew), 0);
+        EXPECT_FALSE(w.removedAfterStep(arriving));
+        ASSERT_EQ(w.shipCrew.removeMember("Bo"), 1);
+        EXPECT_EQ(w.scanNow(w.shipCrew), transfer ? 2 : 1);
+        EXPECT_TRUE(w.removedAfterStep(arriving));
+        EXPECT_STREQ(w.shipCrew.getLastArrivedName(), transfer ? "Ann Lee" : "Kai");
+    }
+}
+
+TEST(Arrival, NumbersAPeerPresentsOutOfRangeAreReadWithoutOverflow) {
+    // NaN and values beyond int: a plain conversion would be undefined.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    ArrivalWorld w;
+    w.walker("UMmu_Ann", _V(0, 0, 0), _V(nan, inf, -1e300));
+    EXPECT_EQ(w.scanNow(), 1);
+    ASSERT_EQ(w.crew.crewCount, 1);
+    EXPECT_EQ(w.crew.roster[0].age, CrewManager::kMinAge);  // NaN reads as 0, then clamped
+    EXPECT_EQ(w.crew.roster[0].pulse, CrewManager::kMaxPulse);
+    EXPECT_EQ(w.crew.roster[0].weight, CrewManager::kMinWeight);
+    // Free seats: NaN reads as none, a huge number as many.
+    ASSERT_EQ(w.crew.addMember("Bo", 50, 61, 90, "Doc"), 1);
+    w.dockShip();
+    ATTACHMENTHANDLE point = w.shipAirlock(1, nan);
+    EXPECT_EQ(w.link().dockedShipFreeSeats(0), 0);
+    EXPECT_EQ(w.crew.evaMember("Bo"), -3);
+    w.shipIface()->SetAttachmentParams(point, _V(-1, 3, -0.5), _V(1.5, 2, 4), _V(1, 0, 1e300));
+    EXPECT_EQ(w.link().dockedShipFreeSeats(0), 2147483647);
 }
 
 TEST(Arrival, ArrivedNameCarriesNothingOfAnEarlierArrival) {

@@ -126,6 +126,16 @@ TEST_F(Operations, AttachmentPointsKeepIdsAndParametersExactly) {
     VECTOR3 untouched = _V(7, 7, 7);
     beta.GetAttachmentParams(child, untouched, untouched, untouched);
     EXPECT_TRUE(sameBits(untouched, _V(7, 7, 7)));
+
+    // Deleting: only by the vessel that has the point, once; the others keep their order.
+    ATTACHMENTHANDLE second = v.CreateAttachment(true, pos, dir, rot, "U-Mm");
+    EXPECT_FALSE(beta.DelAttachment(parent));
+    EXPECT_TRUE(v.DelAttachment(parent));
+    EXPECT_FALSE(v.DelAttachment(parent));
+    EXPECT_EQ(v.GetAttachmentId(parent), nullptr);
+    EXPECT_EQ(v.AttachmentCount(true), 1u);
+    EXPECT_EQ(v.GetAttachmentHandle(true, 0), second);
+    EXPECT_EQ(v.AttachmentCount(false), 1u);
 }
 
 TEST_F(Operations, DocksAndDockStatusSeenFromBothSides) {

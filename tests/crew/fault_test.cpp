@@ -1,0 +1,516 @@
+// Faults around crew movement, made through the stand-in host with the
+// built deliverables (DUSTRIDER1 and RIDERUMMU), the crew add-on stand-in
+// and a fixture module whose vessels act from inside the host's step
+// (fixtures/fault_vessel.cpp). Each fault is made from state: vessels
+// deleted or created, the focus taken, files and folders in the way.
+//
+// The host's step is 0.3 s, longer than the scan period, so every rover
+// runs its arrival scan at every step: two rovers scan in the same step
+// without anyone touching their timers. Motion is off (kinematic), so
+// every vessel stays where it is put.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/world.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kStep = 0.3;  // s, > the 0.25 s scan period
+constexpr const char kTransferFile[] = "Config/UMmutmpT.cfg";
+constexpr const char kEvaFile[] = "Config/UMmutmp.cfg";
+
+constexpr const char kAnn[] = "UMMUCREW Eng-Ann_Lee-35-72-80";
+constexpr const char kBo[] = "UMMUCREW Doc-Bo_Rand-50-61-90";
+
+sim::Settings faultSettings() {
+    sim::Settings s;
+    s.step = kStep;
+    s.dynamics = false;
+    s.plainVesselForUnknownClass = false;
+    return s;
+}
+
+VESSELSTATUS at(const VECTOR3 &pos) {
+    VESSELSTATUS s{};
+    s.rpos = pos;
+    s.status = 1;
+    return s;
+}
+
+// A scratch installation: the built modules, their class configurations,
+// the crew add-on, and class "Fault" of the fixture module.
+struct FaultWorld {
+    FaultWorld() : world(faultSettings()) {
+        const fs::path root = dir.path(), runtime = testsupport::runtimeDir();
+        fs::create_directories(root / "Modules");
+        fs::create_directories(root / "Config" / "Vessels");
+        for (const auto &e : fs::directory_iterator(runtime / "Modules"))
+            if (e.path().filename() != "UMmu.dll") fs::create_symlink(e.path(), root / "Modules" / e.path().filename());
+        for (const auto &e : fs::directory_iterator(runtime / "Config" / "Vessels"))
+            fs::copy_file(e.path(), root / "Config" / "Vessels" / e.path().filename());
+        fs::create_symlink(FAULT_MODULE, root / "Modules" / "fault_vessel.so");
+        dir.write("Config/Vessels/Fault.cfg", "ClassName = Fault\nModule = fault_vessel\n");
+        dir.installCrewAddon();
+    }
+
+    // A rover of that class whose one seat holds the member of the crew line.
+    OBJHANDLE rover(const std::string &name, const std::string &cls, const char *crewLine, VECTOR3 pos) {
+        std::string error;
+        OBJHANDLE h = world.createVesselFromLines(name, cls, {crewLine}, &error);
+        EXPECT_NE(h, nullptr) << error;
+        world.setPosition(h, pos);
+        return h;
+    }
+    OBJHANDLE fault(const std::string &name, VECTOR3 pos) {
+        std::string error;
+        OBJHANDLE h = world.createVessel(name, "Fault", at(pos), &error);
+        EXPECT_NE(h, nullptr) << error;
+        return h;
+    }
+    int key(OBJHANDLE rover, DWORD k) {
+        world.setFocus(rover);
+        return world.pressKey(k);
+    }
+    // The member leaves on EVA and stands at the rover's EVA position.
+    OBJHANDLE eva(OBJHANDLE rover, const std::string &walkerName) {
+        key(rover, OAPI_KEY_E);
+        Vessel *w = world.findByName(walkerName);
+        EXPECT_NE(w, nullptr) << walkerName << " " << world.debugText();
+        return w != nullptr ? w->handle : nullptr;
+    }
+    // The walking crew vessel stands there and asks to board.
+    void board(OBJHANDLE walker, VECTOR3 pos) {
+        ASSERT_TRUE(world.setPosition(walker, pos));
+        ASSERT_EQ(world.vesselCommand(walker, "board"), 1);
+    }
+    bool exists(const std::string &name) { return world.findByName(name) != nullptr; }
+
+    // The rover's saved crew lines.
+    std::vector<std::string> crew(OBJHANDLE rover) {
+        std::vector<std::string> lines;
+        for (const std::string &l : world.saveVesselLines(rover))
+            if (l.find("UMMUCREW") != std::string::npos) lines.push_back(l);
+        return lines;
+    }
+    // How many rovers in the world have the member aboard.
+    int aboard(const std::string &member) {
+        int n = 0;
+        for (OBJHANDLE h : world.vessels()) {
+            const std::string &cls = world.find(h)->className;
+            if (cls != "DUSTRIDER" && cls != "RIDERUMMU") continue;
+            for (const std::string &l : crew(h)) n += l.find(member) != std::string::npos;
+        }
+        return n;
+    }
+    std::string named(OBJHANDLE h) { return h != nullptr && world.find(h) ? world.find(h)->name : "(gone)"; }
+
+    testsupport::ScratchDir dir;  // the working directory, before the world
+    sim::World world;
+};
+
+// ---------------------------------------------------------------- two rovers, one walker
+
+TEST(CrewFaults, OneWalkerInTwoAirlocksInOneStepBoardsOnlyOne) {
+    // The rovers' boxes (-2 .. 2 m on each axis) overlap between x = 1 and 2.
+    struct Case {
+        const char *first, *second;
+    } cases[] = {
+        {"DUSTRIDER", "RIDERUMMU"},  // module-wide state apart
+        {"RIDERUMMU", "DUSTRIDER"},
+        {"DUSTRIDER", "DUSTRIDER"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        FaultWorld w;
+        OBJHANDLE a = w.rover("Rover A", c.first, kAnn, _V(0, 0, 0));
+        OBJHANDLE b = w.rover("Rover B", c.second, kBo, _V(3, 0, 0));
+        OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
+        w.eva(b, "UMmu_Doc-Bo_Rand");  // both rovers now have a free seat
+        w.board(ann, _V(1.5, 0, 0.5));
+        w.world.step();
+        EXPECT_EQ(w.aboard("Ann_Lee"), 1) << "A: " << w.crew(a).size() << ", B: " << w.crew(b).size();
+        EXPECT_FALSE(w.exists("UMmu_Eng-Ann_Lee"));
+        EXPECT_TRUE(w.exists("UMmu_Doc-Bo_Rand"));  // not asking to board: left alone
+        // The rover that did not get her still takes the next one.
+        w.board(w.world.findByName("UMmu_Doc-Bo_Rand")->handle, _V(1.5, 0, -0.5));
+        w.world.step();
+        EXPECT_EQ(w.aboard("Ann_Lee") + w.aboard("Bo_Rand"), 2);
+        EXPECT_EQ(w.crew(a).size() + w.crew(b).size(), 2u);
+    }
+}
+
+// ---------------------------------------------------------------- deletions
+
+TEST(CrewFaults, VesselsDeletedInAnyOrderOrFromInsideAStepLeaveNoMemberTwiceAndNoDanglingTake) {
+    // Rover A holds a walker asking to board in its box; rover B stands
+    // 3 m away. A vessel is deleted between steps or by the fixture's
+    // vessel from inside the step, before or after the rover in the host's
+    // list. A deleted rover gets no post-step and so takes nobody; a
+    // deleted walker is still in the list until the step ends.
+    enum Where { kNowhere, kOnA, kOnB, kStillWalking };
+    struct Case {
+        const char *what;
+        const char *killer;  // the fixture vessel's name, or null: deleted between steps
+        bool killerFirst;    // the killer stands before the rovers in the host's list
+        std::vector<const char *> victims;  // deleted between steps, in this order
+        Where annEnds;       // after the walker, if still there, walks to rover B
+    } cases[] = {
+        {"rover A between steps", nullptr, false, {"Rover A"}, kOnB},
+        {"rover A in the pre-step", "killpre Rover A", false, {}, kOnB},
+        {"rover A in an earlier post-step", "killpost Rover A", true, {}, kOnB},
+        {"rover A in a later post-step", "killpost Rover A", false, {}, kNowhere},  // went with A
+        {"the walker between steps", nullptr, false, {"UMmu_Eng-Ann_Lee"}, kOnA},
+        {"the walker in the pre-step", "killpre UMmu_Eng-Ann_Lee", false, {}, kOnA},
+        {"the walker in an earlier post-step", "killpost UMmu_Eng-Ann_Lee", true, {}, kOnA},
+        {"the walker in a later post-step", "killpost UMmu_Eng-Ann_Lee", false, {}, kOnA},
+        {"rover B, then rover A", nullptr, false, {"Rover B", "Rover A"}, kStillWalking},
+        {"rover A, then rover B", nullptr, false, {"Rover A", "Rover B"}, kStillWalking},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultWorld w;
+        if (c.killer != nullptr && c.killerFirst) w.fault(c.killer, _V(50, 0, 0));
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(6, 0, 0));
+        OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
+        w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat on B; Bo's walker does not ask to board
+        if (c.killer != nullptr && !c.killerFirst) w.fault(c.killer, _V(50, 0, 0));
+        w.board(ann, _V(-1, 0, 1));
+        for (const char *victim : c.victims) w.world.deleteVessel(w.world.findByName(victim)->handle);
+        w.world.step();
+        if (w.world.find(ann) != nullptr) {
+            w.board(ann, _V(6.5, 0, 0));
+            w.world.step();
+        }
+        w.world.run(2);
+        const bool onA = w.world.find(a) != nullptr && w.crew(a).size() == 1;
+        const bool onB = w.world.find(b) != nullptr && w.crew(b).size() == 1;
+        EXPECT_EQ(onA, c.annEnds == kOnA);
+        EXPECT_EQ(onB, c.annEnds == kOnB);
+        EXPECT_EQ(w.world.find(ann) != nullptr, c.annEnds == kStillWalking);
+        EXPECT_LE(w.aboard("Ann_Lee"), 1);
+    }
+}
+
+// ---------------------------------------------------------------- focus
+
+TEST(CrewFaults, FocusLostInTheStepInWhichTheRoverWritesItsStatusLeavesNoStaleText) {
+    for (const bool thiefFirst : {true, false}) {
+        SCOPED_TRACE(thiefFirst ? "the focus taken before the rover's update" : "taken after it");
+        FaultWorld w;
+        OBJHANDLE thief = thiefFirst ? w.fault("thief", _V(40, 0, 0)) : nullptr;
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        if (!thiefFirst) thief = w.fault("thief", _V(40, 0, 0));
+        w.key(a, OAPI_KEY_S);  // the crew report, shown at the rover's next update
+        w.world.step();
+        EXPECT_EQ(w.world.focus(), thief);
+        EXPECT_EQ(w.world.debugText(), "");
+        w.world.step();
+        EXPECT_EQ(w.world.debugText(), "");
+        // Back in focus, the rover shows its line again.
+        w.world.setFocus(a);
+        w.world.step();
+        EXPECT_NE(w.world.debugText().find("souls aboard ship Rover A"), std::string::npos) << w.world.debugText();
+    }
+}
+
+// ---------------------------------------------------------------- created in a step
+
+TEST(CrewFaults, CrewVesselCreatedInsideAStepBoardsOnce) {
+    for (const bool makerFirst : {true, false}) {
+        SCOPED_TRACE(makerFirst ? "created before the rover's update" : "created after it");
+        FaultWorld w;
+        // The fixture vessel stands in both rovers' boxes and creates the
+        // walker there in its first post-step.
+        if (makerFirst) w.fault("maker", _V(1.5, 0, 0.5));
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
+        if (!makerFirst) w.fault("maker", _V(1.5, 0, 0.5));
+        w.eva(a, "UMmu_Eng-Ann_Lee");
+        w.eva(b, "UMmu_Doc-Bo_Rand");
+        w.world.step();
+        // Made before the rovers' updates, it is taken in that very step.
+        EXPECT_EQ(w.exists("UMmu_Eng-Kai_Ro"), !makerFirst);
+        w.world.run(2);
+        EXPECT_FALSE(w.exists("UMmu_Eng-Kai_Ro"));
+        EXPECT_EQ(w.aboard("Kai_Ro-40-70-75"), 1);
+        EXPECT_EQ(w.aboard("Ann_Lee") + w.aboard("Bo_Rand"), 0);  // their walkers did not ask
+    }
+}
+
+// ---------------------------------------------------------------- exchange files
+
+// Ways a host-style file can be kept from being written: made from what
+// is on disk (the tests run as root, so permission bits stop nothing).
+struct FileFault {
+    const char *what;
+    void (*make)(const testsupport::ScratchDir &, const char *file);
+};
+
+const FileFault kUnwritable[] = {
+    {"a folder in its place",
+     [](const testsupport::ScratchDir &d, const char *f) { fs::create_directory(fs::path(d.path()) / f); }},
+    {"a file where its folder should be",
+     // "config" matches exactly before "Config" is looked up without regard to case.
+     [](const testsupport::ScratchDir &d, const char *) { d.write("config", "not a folder\n"); }},
+    {"a full disk",
+     [](const testsupport::ScratchDir &d, const char *f) { fs::create_symlink("/dev/full", fs::path(d.path()) / f); }},
+    {"a link into a missing folder",
+     [](const testsupport::ScratchDir &d, const char *f) {
+         fs::create_symlink(fs::path(d.path()) / "missing" / "x.cfg", fs::path(d.path()) / f);
+     }},
+};
+
+TEST(CrewFaults, TransferWhoseExchangeFileCannotBeWrittenKeepsTheMemberAboard) {
+    for (const FileFault &fault : kUnwritable) {
+        SCOPED_TRACE(fault.what);
+        FaultWorld w;
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
+        w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat on B
+        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
+        fault.make(w.dir, kTransferFile);
+        w.key(a, OAPI_KEY_E);
+        EXPECT_FALSE(w.exists("UMmuTRover_B"));
+        w.world.step();  // the rover shows its status line
+        EXPECT_NE(w.world.debugText().find("Misc error"), std::string::npos) << w.world.debugText();
+        w.world.run(2);
+        EXPECT_EQ(w.crew(a).size(), 1u);
+        EXPECT_EQ(w.crew(b).size(), 0u);
+        EXPECT_EQ(w.aboard("Ann_Lee"), 1);
+    }
+}
+
+TEST(CrewFaults, EvaWhoseExchangeFileCannotBeWrittenStillBringsTheMemberBackByName) {
+    for (const FileFault &fault : kUnwritable) {
+        SCOPED_TRACE(fault.what);
+        FaultWorld w;
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        fault.make(w.dir, kEvaFile);
+        OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
+        w.world.step();
+        EXPECT_NE(w.world.debugText().find("EVA OK - Ann Lee"), std::string::npos) << w.world.debugText();
+        EXPECT_EQ(w.crew(a).size(), 0u);
+        w.board(ann, _V(0, 0, 1));
+        w.world.step();
+        EXPECT_EQ(w.aboard("Eng-Ann_Lee"), 1) << (w.crew(a).empty() ? "" : w.crew(a)[0]);
+    }
+}
+
+TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheWay) {
+    struct Case {
+        const char *what;
+        void (*spoil)(const testsupport::ScratchDir &);
+    } cases[] = {
+        {"deleted", [](const testsupport::ScratchDir &d) { fs::remove(fs::path(d.path()) / kTransferFile); }},
+        {"a folder put in its place",
+         [](const testsupport::ScratchDir &d) {
+             fs::remove(fs::path(d.path()) / kTransferFile);
+             fs::create_directory(fs::path(d.path()) / kTransferFile);
+         }},
+        {"cut short", [](const testsupport::ScratchDir &d) {
+             fs::resize_file(fs::path(d.path()) / kTransferFile, 60);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultWorld w;
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
+        OBJHANDLE bo = w.eva(b, "UMmu_Doc-Bo_Rand");
+        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
+        w.key(a, OAPI_KEY_E);
+        ASSERT_TRUE(w.exists("UMmuTRover_B")) << w.world.debugText();
+        ASSERT_TRUE(w.dir.exists(kTransferFile));
+        c.spoil(w.dir);
+        w.world.step();
+        EXPECT_FALSE(w.exists("UMmuTRover_B"));
+        EXPECT_EQ(w.crew(b).size(), 0u);  // nobody made up from old bytes
+        EXPECT_EQ(w.aboard("Ann_Lee"), 0);
+        // Nothing blocks the receiver's next arrival.
+        w.board(bo, _V(3, 0, 1));
+        w.world.step();
+        EXPECT_EQ(w.aboard("Bo_Rand"), 1);
+    }
+}
+
+// ---------------------------------------------------------------- the 101st rover
+
+TEST(CrewFaults, TheHundredAndFirstRoverOfAModuleStaysWithoutCrewAndTouchesNoOtherRover) {
+    FaultWorld w;
+    std::vector<OBJHANDLE> rovers;
+    for (int i = 0; i < 100; ++i) {
+        rovers.push_back(w.rover("R" + std::to_string(i), "DUSTRIDER", kAnn, _V(10.0 * i, 0, 0)));
+        if (i % 10 == 3) w.world.deleteVessel(rovers.back());  // deleted rovers keep their entries
+    }
+    w.world.step();
+    OBJHANDLE last = w.rover("R100", "DUSTRIDER", kAnn, _V(-20, 0, 0));
+    OBJHANDLE other = w.rover("Other", "RIDERUMMU", kBo, _V(-40, 0, 0));
+    // What the first and the last rover that started publish.
+    auto airlock = [&](OBJHANDLE h) {
+        const Vessel &v = *w.world.find(h);
+        EXPECT_EQ(v.childPoints.size(), 1u);
+        return v.childPoints.empty() ? _V(-1, -1, -1) : v.childPoints[0]->rot;
+    };
+    const VECTOR3 first = airlock(rovers[0]), last99 = airlock(rovers[99]);
+
+    w.world.setFocus(last);
+    w.world.createVisual(last);
+    w.world.step();
+    EXPECT_NE(w.world.debugText().find("Misc error with UMMU"), std::string::npos) << w.world.debugText();
+    Vessel &r100 = *w.world.find(last);
+    EXPECT_EQ(r100.childPoints.size(), 0u);  // no "UMmu" point of its own
+    EXPECT_EQ(r100.emptyMass, 100.0);        // bare: nobody aboard
+    for (DWORD k : {OAPI_KEY_D, OAPI_KEY_E, OAPI_KEY_ESCAPE}) w.key(last, k);
+    EXPECT_EQ(w.crew(last).size(), 0u);
+    EXPECT_FALSE(w.exists("UMmu_Eng-Ann_Lee"));
+    for (auto [h, before] : {std::pair{rovers[0], first}, std::pair{rovers[99], last99}}) {
+        const VECTOR3 now = airlock(h);
+        EXPECT_EQ(now.x, before.x);  // the airlock key reached no other rover
+        EXPECT_EQ(now.z, before.z);
+    }
+    // The other deliverable's rovers count on their own.
+    EXPECT_EQ(w.world.find(other)->childPoints.size(), 1u);
+    OBJHANDLE bo = w.eva(other, "UMmu_Doc-Bo_Rand");
+    // A walker in the 101st rover's box stays out.
+    w.board(bo, _V(-20, 0, 1));
+    w.world.run(2);
+    EXPECT_TRUE(w.exists("UMmu_Doc-Bo_Rand"));
+    // Every rover that started still takes its own back.
+    ASSERT_TRUE(w.world.setPosition(bo, _V(-40, 0, 1)));
+    OBJHANDLE ann = w.eva(rovers[0], "UMmu_Eng-Ann_Lee");
+    w.board(ann, _V(0, 0, 1));
+    w.world.run(2);
+    EXPECT_EQ(w.crew(rovers[0]).size(), 1u);
+    EXPECT_EQ(w.crew(other).size(), 1u);
+    EXPECT_EQ(w.aboard("Ann_Lee"), 100 - 10);
+}
+
+// ---------------------------------------------------------------- transfers
+
+TEST(CrewFaults, DockedPartnerDeletedWhileATransferIsInFlightBlocksNoOtherArrival) {
+    // A sends Ann to B; B goes before its scan takes her. Ann goes with B
+    // (as B's crew does). The crew vessel addressed to B is left behind: it
+    // must not stop the arrivals of every other rover for good.
+    struct Case {
+        const char *what;
+        const char *killer;  // the fixture vessel deleting B inside the step, or null
+        bool beforeTheKey;   // B deleted (marked) before A's key
+    } cases[] = {
+        {"B deleted after the key", nullptr, false},
+        {"B deleted before the key, removed after it", nullptr, true},
+        {"B deleted inside the step, before its scan", "killpre Rover B", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultWorld w;
+        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
+        OBJHANDLE third = w.rover("Third", "RIDERUMMU", "UMMUCREW Pilo-Cy_Dunn-30-60-70", _V(20, 0, 0));
+        w.eva(b, "UMmu_Doc-Bo_Rand");
+        OBJHANDLE cy = w.eva(third, "UMmu_Pilo-Cy_Dunn");
+        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
+        if (c.killer != nullptr) w.fault(c.killer, _V(50, 0, 0));
+        if (c.beforeTheKey) w.world.deleteVessel(b);
+        w.key(a, OAPI_KEY_E);
+        if (!c.beforeTheKey && c.killer == nullptr) w.world.deleteVessel(b);
+        w.world.step();
+        EXPECT_NE(w.world.debugText().find("Transfer to docked ship Ok"), std::string::npos);
+        EXPECT_EQ(w.world.find(b), nullptr);
+        EXPECT_TRUE(w.exists("UMmuTRover_B"));
+        EXPECT_EQ(w.crew(a).size(), 0u);
+        EXPECT_EQ(w.aboard("Ann_Lee"), 0);
+        // A walker later in the host's list than that crew vessel boards
+        // the third rover.
+        w.world.deleteVessel(cy);
+        w.world.step();
+        w.fault("maker", _V(20, 0, 1));
+        w.world.run(3);
+        ASSERT_EQ(w.crew(third).size(), 1u);
+        EXPECT_NE(w.crew(third)[0].find("Kai_Ro"), std::string::npos);
+        // Nor does it hold up the next transfer.
+        ASSERT_TRUE(w.world.dock(third, 0, a, 0));
+        w.key(third, OAPI_KEY_E);
+        w.world.step();
+        EXPECT_EQ(w.crew(a).size(), 1u) << w.world.debugText();
+    }
+}
+
+TEST(CrewFaults, ASecondTransferWaitsUntilTheFirstHasArrived) {
+    // Two docked pairs share the one transfer exchange file: a second
+    // transfer before the first has arrived would overwrite its record.
+    FaultWorld w;
+    OBJHANDLE a = w.rover("A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+    OBJHANDLE b = w.rover("B", "RIDERUMMU", kBo, _V(3, 0, 0));
+    OBJHANDLE c = w.rover("C", "RIDERUMMU", "UMMUCREW Pilo-Cy_Dunn-30-60-70", _V(20, 0, 0));
+    OBJHANDLE d = w.rover("D", "DUSTRIDER", "UMMUCREW Sci-Di_Hale-44-66-55", _V(23, 0, 0));
+    w.eva(b, "UMmu_Doc-Bo_Rand");
+    w.eva(d, "UMmu_Sci-Di_Hale");
+    ASSERT_TRUE(w.world.dock(a, 0, b, 0));
+    ASSERT_TRUE(w.world.dock(c, 0, d, 0));
+    w.key(a, OAPI_KEY_E);
+    ASSERT_TRUE(w.exists("UMmuTB"));
+    w.key(c, OAPI_KEY_E);
+    EXPECT_FALSE(w.exists("UMmuTD"));
+    w.world.step();
+    EXPECT_NE(w.world.debugText().find("Misc error"), std::string::npos) << w.world.debugText();
+    EXPECT_EQ(w.crew(c).size(), 1u);  // Cy stays until the way is free
+    w.key(c, OAPI_KEY_E);
+    ASSERT_TRUE(w.exists("UMmuTD"));
+    w.world.step();
+    ASSERT_EQ(w.crew(b).size(), 1u);
+    ASSERT_EQ(w.crew(d).size(), 1u);
+    EXPECT_NE(w.crew(b)[0].find("Ann_Lee-35-72-80"), std::string::npos) << w.crew(b)[0];
+    EXPECT_NE(w.crew(d)[0].find("Cy_Dunn-30-60-70"), std::string::npos) << w.crew(d)[0];
+    EXPECT_EQ(w.crew(a).size() + w.crew(c).size(), 0u);
+}
+
+TEST(CrewFaults, BothDeliverablesLoadedWithCrewsMovingBetweenThem) {
+    FaultWorld w;
+    OBJHANDLE dusty = w.rover("Dusty", "DUSTRIDER", kAnn, _V(0, 0, 0));
+    OBJHANDLE rider = w.rover("Rider", "RIDERUMMU", kBo, _V(3, 0, 0));
+    // Everyone is in exactly one place at every moment (aboard one rover,
+    // in one crew vessel, or in flight to a ship), and each rover weighs
+    // its bare 100 kg plus the weights in its crew lines.
+    auto everyoneOnce = [&](const char *when, int annInFlight) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(w.aboard("Ann_Lee") + w.exists("UMmu_Eng-Ann_Lee") + annInFlight, 1);
+        EXPECT_EQ(w.aboard("Bo_Rand") + w.exists("UMmu_Doc-Bo_Rand"), 1);
+        for (OBJHANDLE h : {dusty, rider}) {
+            double kg = 100.0;
+            for (const std::string &l : w.crew(h)) kg += std::stod(l.substr(l.rfind('-') + 1));
+            EXPECT_EQ(w.world.find(h)->emptyMass, kg) << w.named(h);
+        }
+    };
+    everyoneOnce("at the start", 0);
+    OBJHANDLE bo = w.eva(rider, "UMmu_Doc-Bo_Rand");
+    everyoneOnce("Bo out", 0);
+    ASSERT_TRUE(w.world.dock(dusty, 0, rider, 0));
+    w.key(dusty, OAPI_KEY_E);  // Ann across to Rider
+    ASSERT_TRUE(w.exists("UMmuTRider"));
+    everyoneOnce("Ann in flight to Rider", 1);
+    w.world.step();
+    ASSERT_EQ(w.crew(rider).size(), 1u);
+    everyoneOnce("Ann aboard Rider", 0);
+    w.key(rider, OAPI_KEY_E);  // and back
+    ASSERT_TRUE(w.exists("UMmuTDusty"));
+    everyoneOnce("Ann in flight to Dusty", 1);
+    w.world.step();
+    ASSERT_EQ(w.crew(dusty).size(), 1u);
+    everyoneOnce("Ann back aboard Dusty", 0);
+    // Bo walks into the overlap of both boxes while they are docked.
+    w.board(bo, _V(1.5, 0, 0));
+    w.world.step();
+    everyoneOnce("Bo aboard Rider", 0);
+    ASSERT_EQ(w.crew(rider).size(), 1u);  // Dusty is full
+    EXPECT_EQ(w.crew(rider)[0], "  UMMUCREW Doc-Bo_Rand-50-61-90");
+    EXPECT_EQ(w.crew(dusty)[0], "  UMMUCREW Eng-Ann_Lee-35-72-80");
+}
+
+}  // namespace

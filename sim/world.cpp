@@ -21,6 +21,9 @@ std::vector<World::Impl *> &activeWorlds() {
     return stack;
 }
 
+// After every change of the stack: its top is the world host calls act on.
+void refreshActiveWorld() { activeWorld = activeWorlds().empty() ? nullptr : activeWorlds().back(); }
+
 uintptr_t handleCounter = 0;
 
 // A vessel without a module: the host's default callbacks only.
@@ -35,21 +38,31 @@ double clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
 void *newHandle() {
     // Spaced out and offset so that no handle is a small integer or looks aligned.
-    handleCounter += 0x10;
-    return reinterpret_cast<void *>(0x5000000 + handleCounter + 0x3);
+    const uintptr_t h = kFirstHandle + handleCounter;
+    handleCounter += kHandleStride;
+    return reinterpret_cast<void *>(h);
 }
 
-World::Impl *currentWorld() { return activeWorlds().empty() ? nullptr : activeWorlds().back(); }
+World::Impl *activeWorld = nullptr;
 
-ActiveWorld::ActiveWorld(World::Impl *w) { activeWorlds().push_back(w); }
-ActiveWorld::~ActiveWorld() { activeWorlds().pop_back(); }
+ActiveWorld::ActiveWorld(World::Impl *w) {
+    activeWorlds().push_back(w);
+    refreshActiveWorld();
+}
+ActiveWorld::~ActiveWorld() {
+    activeWorlds().pop_back();
+    refreshActiveWorld();
+}
 
 // ---------------------------------------------------------------- World::Impl
 
-Vessel *World::Impl::find(OBJHANDLE h) {
+Vessel *World::Impl::findInTable(OBJHANDLE h) {
     if (h == nullptr) return nullptr;
-    auto it = byHandle.find(h);
-    return it != byHandle.end() ? it->second : nullptr;
+    Vessel *v = byHandle.find(h);
+    if (v == nullptr) return nullptr;
+    lastFoundHandle = h;
+    lastFound = v;
+    return v;
 }
 
 VESSEL2 *World::Impl::callbacks(Vessel &v) {
@@ -129,6 +142,7 @@ void World::Impl::destroy(Vessel &v) {
     v.iface = nullptr;
 
     byHandle.erase(h);
+    forgetFound();
     auto it = std::find_if(vessels.begin(), vessels.end(), [&](auto &p) { return p.get() == &v; });
     if (it != vessels.end()) vessels.erase(it);
     if (!tearingDown) note("deleted " + name);
@@ -187,7 +201,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     v.module = module;
     OBJHANDLE h = v.handle;
     vessels.push_back(std::move(record));
-    byHandle[h] = &v;
+    byHandle.insert(h, &v);
 
     VESSEL *iface = nullptr;
     {
@@ -199,6 +213,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
         // Exactly this record: ovcInit may have created other vessels meanwhile.
         std::erase_if(pendingDocks, [h](const auto &p) { return p.first == h; });
         byHandle.erase(h);
+        forgetFound();
         std::erase_if(vessels, [&](const auto &p) { return p.get() == &v; });
         return fail("ovcInit of " + module->path + " gave no vessel for " + name);
     }
@@ -339,12 +354,14 @@ World::World(Settings settings) : impl_(std::make_unique<Impl>(*this)) {
     impl_->settings = std::move(settings);
     impl_->random.seed(impl_->settings.seed);
     activeWorlds().push_back(impl_.get());
+    refreshActiveWorld();
 }
 
 World::~World() {
     auto &stack = activeWorlds();
     std::erase(stack, impl_.get());
     stack.push_back(impl_.get());  // what the modules call while they go acts on this world
+    refreshActiveWorld();
     impl_->tearingDown = true;
     while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
     while (!impl_->modules.empty()) {
@@ -352,6 +369,7 @@ World::~World() {
         impl_->modules.pop_back();
     }
     std::erase(stack, impl_.get());
+    refreshActiveWorld();
 }
 
 World *World::current() {

@@ -195,8 +195,10 @@ BENCHMARK(BM_KeyHandler)->Arg(OAPI_KEY_1)->Arg(OAPI_KEY_S)->Arg(OAPI_KEY_G)->Arg
 
 // A started crew with its airlock open on a vessel at the origin, and
 // `others` crew vessels standing on a grid around it, outside its airlock.
+// The scene's world is the host's current one while it is the newest.
 struct ScanScene {
-    ScanScene(int others, bool boarding) : world(settings(installation, kScanStep)) {
+    ScanScene(int others, bool boarding)
+        : others(others), boarding(boarding), world(settings(installation, kScanStep)) {
         scanner = landed(world, "Scanner", "Plain", 0, 0);
         const int side = static_cast<int>(std::ceil(std::sqrt(others + 1.0)));
         for (int i = 1; i <= others; ++i)
@@ -205,6 +207,8 @@ struct ScanScene {
         if (crew.init(scanner) != 1) std::abort();
         crew.defineAirlock(1, -2, 2, -2, 2, -2, 2);
     }
+    int others;
+    bool boarding;
     Installation installation;
     sim::World world;
     OBJHANDLE scanner = nullptr;
@@ -240,9 +244,23 @@ void floorScan(OBJHANDLE scanner, VESSEL *scannerInterface, bool boarding) {
     }
 }
 
+// The crew code keeps its airlock links for the life of the program (a
+// hundred), and the benchmark library runs each case several times: a
+// scene is made once for each count and kind, and kept until another is
+// asked for.
+std::unique_ptr<ScanScene> scanScene;
+
+ScanScene &sceneFor(int others, bool boarding) {
+    if (!scanScene || scanScene->others != others || scanScene->boarding != boarding) {
+        scanScene.reset();
+        scanScene = std::make_unique<ScanScene>(others, boarding);
+    }
+    return *scanScene;
+}
+
 void arrivalScan(benchmark::State &state, bool boarding, bool floor) {
     const int others = static_cast<int>(state.range(0));
-    ScanScene scene(others, boarding);
+    ScanScene &scene = sceneFor(others, boarding);
     VESSEL *scanner = oapiGetVesselInterface(scene.scanner);
     for (auto _ : state) {
         if (floor)
@@ -340,6 +358,7 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!floorMatchesRover()) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    scanScene.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -42,7 +42,9 @@ void showStatusLine(const VESSEL &rover, const char *statusLine) {
     char *debugLine = oapiDebugString();
     if (debugLine == nullptr || statusLine == nullptr) return;
     // Every step while focused: a bounded length and one block copy.
-    const size_t n = strnlen(statusLine, kDebugLineSize - 1);
+    const void *end = std::memchr(statusLine, '\0', kDebugLineSize - 1);
+    const size_t n = end != nullptr ? static_cast<size_t>(static_cast<const char *>(end) - statusLine)
+                                    : kDebugLineSize - 1;
     std::memcpy(debugLine, statusLine, n);
     debugLine[n] = '\0';
 }

@@ -27,7 +27,10 @@ OBJHANDLE World::focus() const { return impl_->find(impl_->focus) != nullptr ? i
 OBJHANDLE World::setFocus(OBJHANDLE h) {
     ActiveWorld active(impl_.get());
     OBJHANDLE old = impl_->changeFocus(h);
-    if (impl_->callbackDepth == 0) impl_->checkDebugLine();
+    if (impl_->callbackDepth == 0) {
+        impl_->updateVisuals();
+        impl_->checkDebugLine();
+    }
     return old;
 }
 

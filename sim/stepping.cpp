@@ -37,6 +37,7 @@ void World::step() {
     }
     w.checkDebugLine();
     w.removeMarked();
+    w.updateVisuals();
     w.checkDebugLine();
 }
 

@@ -42,6 +42,7 @@ void World::Impl::destroy(Vessel &v) {
             if (d->dockedPort < other->docks.size()) other->docks[d->dockedPort]->docked = nullptr;
     std::erase_if(pendingDocks, [h](const auto &p) { return p.first == h; });
 
+    dropVisual(v);
     {
         InCallback inCallback(callbackDepth);
         trace("ovcExit " + name);

@@ -1,6 +1,7 @@
 // Crew operations on a full-size roster: what a rover pays for a roster
 // change (with its publication on the "UMmu" point and the empty-mass
-// update) and for a scenario line.
+// update), for a scenario line read or written, for an EVA and for a crew
+// vessel taken aboard.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -91,6 +92,68 @@ void BM_LookUpByName(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(r.crew->getAgeByName("AMOS TRELL"));
 }
 BENCHMARK(BM_LookUpByName);
+
+// Ten aboard, their lines written to a scenario (a fresh file every 256 calls).
+void BM_SaveCrewLines(benchmark::State &state) {
+    ReadyCrew r;
+    for (int i = 0; i < 10; ++i) r.crew->addMember("Crew Member", 30 + i, 70, 80, "Eng");
+    auto writer = std::make_unique<sim::ScenarioWriter>();
+    int written = 0;
+    for (auto _ : state) {
+        if (++written == 256) {
+            state.PauseTiming();
+            writer = std::make_unique<sim::ScenarioWriter>();
+            written = 0;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(r.crew->saveLines(writer->handle()));
+    }
+}
+BENCHMARK(BM_SaveCrewLines);
+
+// One member goes out on EVA: the exchange record is written and the host
+// creates the crew vessel. Between calls (not timed) the member comes back
+// and the crew vessel is removed.
+void BM_Eva(benchmark::State &state) {
+    ReadyCrew r;
+    std::filesystem::create_directories("Config");
+    r.crew->addMember("Amos Trell", 41, 65, 74, "Capt");
+    for (auto _ : state) {
+        if (r.crew->evaMember("Amos Trell") != 1) std::abort();
+        state.PauseTiming();
+        oapiDeleteVessel(oapiGetVesselByIndex(1));
+        r.world.step();
+        r.crew->addMember("Amos Trell", 41, 65, 74, "Capt");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Eva);
+
+// A crew vessel in the open airlock is found by the scan and taken aboard.
+// Between calls (not timed) the member leaves the roster and a new crew
+// vessel stands in the airlock.
+void BM_Arrival(benchmark::State &state) {
+    ReadyCrew r;
+    r.world.setStep(0.3);  // every call is a scan
+    r.world.step();
+    auto walker = [&] {
+        VESSELSTATUS status{};
+        OBJHANDLE h = r.world.createVessel("UMmu_Eng-Ann_Lee", "UMmu", status);
+        VESSEL *v = oapiGetVesselInterface(h);
+        v->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
+        v->CreateAttachment(true, _V(35, 72, 80), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
+    };
+    walker();
+    for (auto _ : state) {
+        if (r.crew->processArrival() != 1) std::abort();
+        state.PauseTiming();
+        r.world.step();  // the crew vessel taken aboard leaves the host
+        r.crew->removeMember("Ann Lee");
+        walker();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Arrival);
 
 }  // namespace
 

@@ -209,8 +209,13 @@ private:
     int32_t spawnEva(const char *displayName, int32_t age, int32_t spawnValue, int32_t pulse,
                      int32_t weight, const char *meshName, const VECTOR3 *position,
                      const VECTOR3 *rotation, const VECTOR3 *velocity);
+    // The rover's own place in its frame, read once per scan when first needed.
+    struct OwnPlace {
+        bool known = false;
+        VECTOR3 local{};
+    };
     // A walking crew vessel in the box: 1 with its data taken, else 0.
-    int32_t walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints);
+    int32_t walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints, OwnPlace &own);
     // A transfer crew vessel addressed to this rover: 2 or 3.
     int32_t takeTransfer(OBJHANDLE h);
 

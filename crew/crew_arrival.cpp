@@ -89,7 +89,11 @@ int32_t AirlockLink::scanArrivals() {
     if (airlockState != 1) return 0;
     if (vessel == nullptr || vesselHandle == nullptr) return -3;
 
-    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
+    // Read once per scan: nothing the walk below creates, removes or moves a
+    // vessel.
+    const VesselCount count = oapiGetVesselCount();
+    OwnPlace own;
+    for (VesselCount i = 0; i < count; ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         if (h == nullptr || h == vesselHandle) continue;
         VESSEL *v = oapiGetVesselInterface(h);
@@ -108,12 +112,27 @@ int32_t AirlockLink::scanArrivals() {
             if (addresseeExists(objectName)) return 0;
             continue;
         }
-        if (walkIn(h, v, parentPoints) == 1) return 1;
+        if (walkIn(h, v, parentPoints, own) == 1) return 1;
     }
     return 0;
 }
 
-int32_t AirlockLink::walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints) {
+int32_t AirlockLink::walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints, OwnPlace &own) {
+    // Where it stands first: most crew vessels a scan meets are elsewhere.
+    if (!own.known) {
+        VECTOR3 roverGlobal;
+        oapiGetGlobalPos(vesselHandle, &roverGlobal);
+        vessel->Global2Local(roverGlobal, own.local);
+        own.known = true;
+    }
+    VECTOR3 crewGlobal, crewLocal;
+    oapiGetGlobalPos(h, &crewGlobal);
+    vessel->Global2Local(crewGlobal, crewLocal);
+    const double d[3] = {crewLocal.x - own.local.x, crewLocal.y - own.local.y,
+                         crewLocal.z - own.local.z};
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(airlockBox[2 * axis] <= d[axis] && d[axis] <= airlockBox[2 * axis + 1])) return 0;
+
     ATTACHMENTHANDLE point = crewVessel->GetAttachmentHandle(true, parentPoints - 1);
     if (point == nullptr) return 0;
     const char *id = crewVessel->GetAttachmentId(point);
@@ -123,16 +142,6 @@ int32_t AirlockLink::walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints)
 
     VECTOR3 pos = _V(0, 0, 0), dir = _V(0, 0, 0), rot = _V(0, 0, 0);
     crewVessel->GetAttachmentParams(point, pos, dir, rot);
-
-    VECTOR3 roverGlobal, crewGlobal, roverLocal, crewLocal;
-    oapiGetGlobalPos(vesselHandle, &roverGlobal);
-    oapiGetGlobalPos(h, &crewGlobal);
-    vessel->Global2Local(roverGlobal, roverLocal);
-    vessel->Global2Local(crewGlobal, crewLocal);
-    const double d[3] = {crewLocal.x - roverLocal.x, crewLocal.y - roverLocal.y,
-                         crewLocal.z - roverLocal.z};
-    for (int axis = 0; axis < 3; ++axis)
-        if (!(airlockBox[2 * axis] <= d[axis] && d[axis] <= airlockBox[2 * axis + 1])) return 0;
 
     std::memset(arrivedName, 0, sizeof arrivedName);
     crew_text::copyBounded(arrivedName, sizeof arrivedName, name, sizeof arrivedName - 1);

@@ -24,8 +24,42 @@ namespace sim {
 
 // ---------------------------------------------------------------- handles
 
-// A new handle value: never null, never reused in this process.
+// A new handle value: never null, never reused in this process. Handles
+// are kHandleStride apart from kFirstHandle on.
 void *newHandle();
+constexpr uintptr_t kFirstHandle = 0x5000013;
+constexpr uintptr_t kHandleStride = 0x10;
+
+// The live vessels of a world by handle. A handle is a number from one
+// counter, so each vessel's record sits at its handle's place in a plain
+// table: host calls look their vessel up without hashing. A value no
+// handle can have finds nothing.
+class VesselTable {
+public:
+    Vessel *find(const void *h) const {
+        const size_t i = slot(h);
+        return i < slots_.size() ? slots_[i] : nullptr;
+    }
+    void insert(const void *h, Vessel *v) {
+        const size_t i = slot(h);
+        if (i == kNoSlot) return;
+        if (i >= slots_.size()) slots_.resize(i + 1, nullptr);
+        slots_[i] = v;
+    }
+    void erase(const void *h) {
+        const size_t i = slot(h);
+        if (i < slots_.size()) slots_[i] = nullptr;
+    }
+
+private:
+    static constexpr size_t kNoSlot = ~size_t{0};
+    static size_t slot(const void *h) {
+        const uintptr_t x = reinterpret_cast<uintptr_t>(h);
+        if (x < kFirstHandle || (x - kFirstHandle) % kHandleStride != 0) return kNoSlot;
+        return static_cast<size_t>((x - kFirstHandle) / kHandleStride);
+    }
+    std::vector<Vessel *> slots_;
+};
 
 // ---------------------------------------------------------------- vector maths
 
@@ -105,7 +139,7 @@ private:
 struct __attribute__((visibility("hidden"))) World::Impl {
     Settings settings;
     std::vector<std::unique_ptr<Vessel>> vessels;  // the host's list order
-    std::unordered_map<void *, Vessel *> byHandle;  // the live vessels by handle
+    VesselTable byHandle;  // the live vessels by handle
     std::vector<std::unique_ptr<LoadedModule>> modules;
     std::vector<HINSTANCE> initLibCalls;
     LoadedModule *loading = nullptr;  // the module being opened right now
@@ -129,7 +163,20 @@ struct __attribute__((visibility("hidden"))) World::Impl {
     World &world;
     explicit Impl(World &w) : world(w) {}
 
-    Vessel *find(OBJHANDLE h);
+    // Host calls look their vessel up on every call, and a module's calls
+    // mostly come in runs for one vessel: the last vessel found is kept
+    // (forgotten when any vessel leaves the table).
+    Vessel *find(OBJHANDLE h) {
+        if (h == lastFoundHandle) return lastFound;
+        return findInTable(h);
+    }
+    Vessel *findInTable(OBJHANDLE h);
+    void forgetFound() {
+        lastFoundHandle = nullptr;
+        lastFound = nullptr;
+    }
+    OBJHANDLE lastFoundHandle = nullptr;
+    Vessel *lastFound = nullptr;
     VESSEL2 *callbacks(Vessel &v);  // the vessel's callback object, or null
     void note(const std::string &text);
     // Tells the vessel that its port now holds mate (null: undocked).
@@ -201,11 +248,22 @@ void applyStatus(World::Impl &w, Vessel &v, const ScenarioStatus &status);
 // Applies the host's status record (what oapiCreateVessel was given).
 void applyVesselStatus(Vessel &v, const VESSELSTATUS &status);
 
-// The world the host operations act on, or null.
-World::Impl *currentWorld();
+// The world the host operations act on, or null: the top of the stack of
+// active worlds, kept here because every host call asks for it.
+extern World::Impl *activeWorld;
+inline World::Impl *currentWorld() { return activeWorld; }
 // The host's record behind a handle in the current world, or null.
-Vessel *currentVessel(OBJHANDLE h);
-Vessel *journaledVessel(OBJHANDLE h, const char *operation);
+inline Vessel *currentVessel(OBJHANDLE h) {
+    World::Impl *w = currentWorld();
+    return w != nullptr ? w->find(h) : nullptr;
+}
+// The same, with the call entered in the vessel's journal when that is kept.
+inline Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
+    World::Impl *w = currentWorld();
+    Vessel *v = w != nullptr ? w->find(h) : nullptr;
+    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    return v;
+}
 
 }  // namespace sim
 

@@ -48,19 +48,6 @@ std::string meshName(MESHHANDLE h) {
     return it != meshes().byHandle.end() ? it->second : std::string();
 }
 
-Vessel *currentVessel(OBJHANDLE h) {
-    World::Impl *w = currentWorld();
-    return w != nullptr ? w->find(h) : nullptr;
-}
-
-// The vessel, with the call entered in its journal when that is kept.
-Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
-    World::Impl *w = currentWorld();
-    Vessel *v = w != nullptr ? w->find(h) : nullptr;
-    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
-    return v;
-}
-
 }  // namespace sim
 
 VESSEL *oapiGetVesselInterface(OBJHANDLE hVessel) {
@@ -118,9 +105,9 @@ OBJHANDLE oapiGetVesselByIndex(int index) {
 void oapiGetObjectName(OBJHANDLE hObj, char *name, int n) {
     if (name == nullptr || n <= 0) return;
     Vessel *v = sim::currentVessel(hObj);
-    const std::string text = v != nullptr ? v->name : std::string();
-    size_t count = text.size() < static_cast<size_t>(n) - 1 ? text.size() : static_cast<size_t>(n) - 1;
-    std::memcpy(name, text.data(), count);
+    const size_t size = v != nullptr ? v->name.size() : 0;
+    size_t count = size < static_cast<size_t>(n) - 1 ? size : static_cast<size_t>(n) - 1;
+    if (count > 0) std::memcpy(name, v->name.data(), count);
     name[count] = '\0';
 }
 

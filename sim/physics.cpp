@@ -233,8 +233,12 @@ std::vector<VECTOR3> contactPoints(const Vessel &v) {
 }
 
 bool groundContact(const Vessel &v) {
-    for (const VECTOR3 &p : contactPoints(v))
-        if (add(v.position, mul(v.rotation, p)).y <= kContactTolerance) return true;
+    // A host call the modules make every step: the points are read in place.
+    const VECTOR3 origin = _V(0, 0, 0);
+    const VECTOR3 *points = v.touchdownSet ? v.touchdown : &origin;
+    const int count = v.touchdownSet ? 3 : 1;
+    for (int i = 0; i < count; ++i)
+        if (add(v.position, mul(v.rotation, points[i])).y <= kContactTolerance) return true;
     return false;
 }
 
@@ -367,6 +371,22 @@ void contact(Body &b, double h) {
 
 namespace {
 
+// Whether a vessel that is a body of its own touches the ground: what
+// makeBody, findContacts and touching find for it, computed in place (its
+// centre of mass as makeBody rounds it), since most vessels of a scene stand
+// at rest and are asked every step.
+bool aloneTouching(const Vessel &v) {
+    const double mass = vesselMass(v);
+    const double y = (v.position.y * mass) * (1.0 / mass);
+    const VECTOR3 origin = _V(0, 0, 0);
+    const VECTOR3 *points = v.touchdownSet ? v.touchdown : &origin;
+    const int count = v.touchdownSet ? 3 : 1;
+    for (int i = 0; i < count; ++i)
+        if (-(y + mul(v.rotation, points[i]).y) >= -kContactTolerance) return true;
+    // The hull point at the vessel's origin.
+    return v.touchdownSet && -(y + mul(v.rotation, origin).y) >= -kContactTolerance;
+}
+
 // A body at rest with no thrust and no added force stays as it is for the
 // whole step: nothing to integrate.
 bool restingIdle(const std::vector<Vessel *> &group) {
@@ -376,9 +396,16 @@ bool restingIdle(const std::vector<Vessel *> &group) {
         for (const auto &t : v->thrusters)
             if (t->level > 0) return false;
     }
+    if (group.size() == 1) return aloneTouching(*group[0]);
     Body b = makeBody(group);
     findContacts(b);
     return touching(b);
+}
+
+bool docked(const Vessel &v) {
+    for (const auto &d : v.docks)
+        if (d->docked != nullptr) return true;
+    return false;
 }
 
 }  // namespace
@@ -423,23 +450,9 @@ void World::Impl::subStep(std::vector<Vessel *> &group, double h) {
 }
 
 void World::Impl::physics(double dt) {
-    // The bodies: vessels joined by docks, in the host's list order.
-    std::vector<std::vector<Vessel *>> bodies;
-    std::set<Vessel *> placed;
-    for (auto &p : vessels) {
-        if (placed.count(p.get()) != 0) continue;
-        std::vector<Vessel *> group{p.get()};
-        placed.insert(p.get());
-        for (size_t i = 0; i < group.size(); ++i)
-            for (auto &d : group[i]->docks)
-                if (Vessel *other = find(d->docked); other != nullptr && placed.insert(other).second)
-                    group.push_back(other);
-        bodies.push_back(std::move(group));
-    }
-
-    int count = static_cast<int>(std::ceil(dt / kMaxSubStep - 1e-9));
-    double h = dt / count;
-    for (auto &group : bodies) {
+    const int count = static_cast<int>(std::ceil(dt / kMaxSubStep - 1e-9));
+    const double h = dt / count;
+    auto move = [&](std::vector<Vessel *> &group) {
         double mass = 0;
         for (Vessel *v : group) mass += vesselMass(*v);
         if (!settings.dynamics || !(mass > 0)) {
@@ -452,6 +465,29 @@ void World::Impl::physics(double dt) {
             for (int i = 0; i < count; ++i) subStep(group, h);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();
+    };
+
+    // The bodies, in the host's list order: a vessel docked to none is a
+    // body of its own; vessels joined by docks, directly or through others,
+    // are one. Docking is recorded on both sides, so a vessel docked to
+    // none is in no other body.
+    std::vector<Vessel *> group;
+    std::set<Vessel *> placed;
+    for (auto &p : vessels) {
+        Vessel *first = p.get();
+        if (!docked(*first)) {
+            group.assign(1, first);
+            move(group);
+            continue;
+        }
+        if (placed.count(first) != 0) continue;
+        group.assign(1, first);
+        placed.insert(first);
+        for (size_t i = 0; i < group.size(); ++i)
+            for (auto &d : group[i]->docks)
+                if (Vessel *other = find(d->docked); other != nullptr && placed.insert(other).second)
+                    group.push_back(other);
+        move(group);
     }
 }
 

@@ -55,6 +55,7 @@ void World::Impl::destroy(Vessel &v) {
     v.iface = nullptr;
 
     byHandle.erase(h);
+    forgetFound();
     auto it = std::find_if(vessels.begin(), vessels.end(), [&](auto &p) { return p.get() == &v; });
     if (it != vessels.end()) vessels.erase(it);
     if (!tearingDown) note("deleted " + name);
@@ -100,7 +101,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
     v.module = module;
     OBJHANDLE h = v.handle;
     vessels.push_back(std::move(record));
-    byHandle[h] = &v;
+    byHandle.insert(h, &v);
 
     VESSEL *iface = nullptr;
     {
@@ -112,6 +113,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
         // Exactly this record: ovcInit may have created other vessels meanwhile.
         std::erase_if(pendingDocks, [h](const auto &p) { return p.first == h; });
         byHandle.erase(h);
+        forgetFound();
         std::erase_if(vessels, [&](const auto &p) { return p.get() == &v; });
         return fail("ovcInit of " + module->path + " gave no vessel for " + name);
     }

@@ -21,20 +21,30 @@ std::vector<World::Impl *> &activeWorlds() {
     return stack;
 }
 
+// After every change of the stack: its top is the world host calls act on.
+void refreshActiveWorld() { activeWorld = activeWorlds().empty() ? nullptr : activeWorlds().back(); }
+
 uintptr_t handleCounter = 0;
 
 }  // namespace
 
 void *newHandle() {
     // Spaced out and offset so that no handle is a small integer or looks aligned.
-    handleCounter += 0x10;
-    return reinterpret_cast<void *>(0x5000000 + handleCounter + 0x3);
+    const uintptr_t h = kFirstHandle + handleCounter;
+    handleCounter += kHandleStride;
+    return reinterpret_cast<void *>(h);
 }
 
-World::Impl *currentWorld() { return activeWorlds().empty() ? nullptr : activeWorlds().back(); }
+World::Impl *activeWorld = nullptr;
 
-ActiveWorld::ActiveWorld(World::Impl *w) { activeWorlds().push_back(w); }
-ActiveWorld::~ActiveWorld() { activeWorlds().pop_back(); }
+ActiveWorld::ActiveWorld(World::Impl *w) {
+    activeWorlds().push_back(w);
+    refreshActiveWorld();
+}
+ActiveWorld::~ActiveWorld() {
+    activeWorlds().pop_back();
+    refreshActiveWorld();
+}
 
 World::World(Settings settings) : impl_(std::make_unique<Impl>(*this)) {
     std::string error = checkSettings(settings);
@@ -42,12 +52,14 @@ World::World(Settings settings) : impl_(std::make_unique<Impl>(*this)) {
     impl_->settings = std::move(settings);
     impl_->random.seed(impl_->settings.seed);
     activeWorlds().push_back(impl_.get());
+    refreshActiveWorld();
 }
 
 World::~World() {
     auto &stack = activeWorlds();
     std::erase(stack, impl_.get());
     stack.push_back(impl_.get());  // what the modules call while they go acts on this world
+    refreshActiveWorld();
     impl_->tearingDown = true;
     while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
     while (!impl_->modules.empty()) {
@@ -55,6 +67,7 @@ World::~World() {
         impl_->modules.pop_back();
     }
     std::erase(stack, impl_.get());
+    refreshActiveWorld();
 }
 
 World *World::current() {
@@ -64,10 +77,13 @@ World *World::current() {
 
 const std::vector<HINSTANCE> &World::initLibCalls() const { return impl_->initLibCalls; }
 
-Vessel *World::Impl::find(OBJHANDLE h) {
+Vessel *World::Impl::findInTable(OBJHANDLE h) {
     if (h == nullptr) return nullptr;
-    auto it = byHandle.find(h);
-    return it != byHandle.end() ? it->second : nullptr;
+    Vessel *v = byHandle.find(h);
+    if (v == nullptr) return nullptr;
+    lastFoundHandle = h;
+    lastFound = v;
+    return v;
 }
 
 VESSEL2 *World::Impl::callbacks(Vessel &v) {

@@ -28,10 +28,13 @@ constexpr const char *kFigureRoles[ROVER_CLASS::kSeatFigureCount][kMaxFigureRole
 // The figures are set in this order.
 constexpr int kFigureOrder[ROVER_CLASS::kSeatFigureCount] = {0, 1, 2, 3, 5, 4, 6, 7};
 
-bool figureShows(int figure, const char *role) {
-    for (const char *const *code = kFigureRoles[figure]; *code != nullptr; ++code)
-        if (std::strcmp(*code, role) == 0) return true;
-    return false;
+// The figure that stands for the role, or -1. This runs every step: the
+// first character rules out almost every code before a comparison is made.
+int figureOfRole(const char *role) {
+    for (int figure = 0; figure < ROVER_CLASS::kSeatFigureCount; ++figure)
+        for (const char *const *code = kFigureRoles[figure]; *code != nullptr; ++code)
+            if ((*code)[0] == role[0] && std::strcmp(*code, role) == 0) return figure;
+    return -1;
 }
 
 }  // namespace
@@ -60,10 +63,10 @@ void showSeatedFigure(const ROVER_CLASS &rover) {
     const int32_t count = rover.crew.getCrewCount();
     const char *role = rover.crew.getRoleBySlot(0);
     if (role == nullptr) role = "";
-    for (const int figure : kFigureOrder) {
-        const bool shown = count > 0 && figureShows(figure, role);
-        rover.SetMeshVisibilityMode(rover.seatFigureMeshes[figure], shown ? MESHVIS_ALWAYS : MESHVIS_NEVER);
-    }
+    const int shown = count > 0 ? figureOfRole(role) : -1;
+    for (const int figure : kFigureOrder)
+        rover.SetMeshVisibilityMode(rover.seatFigureMeshes[figure],
+                                    figure == shown ? MESHVIS_ALWAYS : MESHVIS_NEVER);
 }
 
 }  // namespace crew_figures

@@ -1,6 +1,7 @@
 #include "status_display.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "../host/hostapi.h"
 
@@ -40,11 +41,11 @@ void showStatusLine(const VESSEL &rover, const char *statusLine) {
     if (rover.GetHandle() != oapiGetFocusObject()) return;
     char *debugLine = oapiDebugString();
     if (debugLine == nullptr || statusLine == nullptr) return;
-    size_t n = 0;
-    while (n < kDebugLineSize - 1 && statusLine[n] != '\0') {
-        debugLine[n] = statusLine[n];
-        ++n;
-    }
+    // Every step while focused: a bounded length and one block copy.
+    const void *end = std::memchr(statusLine, '\0', kDebugLineSize - 1);
+    const size_t n = end != nullptr ? static_cast<size_t>(static_cast<const char *>(end) - statusLine)
+                                    : kDebugLineSize - 1;
+    std::memcpy(debugLine, statusLine, n);
     debugLine[n] = '\0';
 }
 

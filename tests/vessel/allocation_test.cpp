@@ -142,12 +142,12 @@ struct AllocationRig {
     std::unique_ptr<Rover> rover;
 };
 
-// A walking crew vessel inside the rover's airlock box, as the crew add-on
-// makes them.
-void walkIn(sim::World &world, OBJHANDLE rover, const char *name) {
+// A walking crew vessel asking to board, as the crew add-on makes them:
+// inside the rover's airlock box, or as far off as given.
+void walkIn(sim::World &world, OBJHANDLE rover, const char *name, double away = 0.0) {
     VESSELSTATUS status{};
     const VECTOR3 at = world.find(rover)->position;
-    status.rpos = _V(at.x + 0.5, at.y + 0.3, at.z + 0.5);
+    status.rpos = _V(at.x + 0.5 + away, at.y + 0.3, at.z + 0.5 + away);
     OBJHANDLE h = world.createVessel(name, "UMmu", status);
     VESSEL *v = oapiGetVesselInterface(h);
     v->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
@@ -185,6 +185,9 @@ TEST(VesselAllocations, NeitherTheStepNorTheKeysAllocate) {
         const double levels[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0.5}, {0, 0, -1}, {1, 1, 0}};
         const double speeds[] = {12, -9, 3, 0.1, 0};
         results += rig.key(OAPI_KEY_G);
+        // Every arrival scan meanwhile passes over a crew vessel asking to
+        // board far from the airlock.
+        walkIn(w, rig.h, "UMmu_Eng-Far_Off", 40.0);
         for (const double speed : speeds) {
             for (const auto &l : levels) {
                 w.setVelocity(rig.h, _V(0, 0, speed));

@@ -1,5 +1,6 @@
 // The debug line in memory of its own, so that a write past its end is
-// caught at the write, whatever its length.
+// caught at the write, whatever its length. (POSIX; the Windows one is
+// debug_line_windows.cpp.)
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "internal.h"
+#include "debug_line.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SIM_ADDRESS_SANITIZER 1

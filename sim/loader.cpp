@@ -1,28 +1,13 @@
 // The stand-in host's module loader: vessel modules and plug-ins are opened
-// with the platform's dynamic loader, so their load glue runs, and their
-// entry points are found by name. Failures come back as text naming the
-// file and the loader's own message; nothing here aborts.
-//
-// Modules are opened with RTLD_NOW | RTLD_LOCAL: every symbol is bound at
-// load, so a missing host operation is reported then, and a module's own
-// symbols never resolve another module's. RTLD_DEEPBIND is not used: the
-// sanitizer runtime refuses it.
-#include <dlfcn.h>
-
+// with the platform's dynamic loader (library.h), so their load glue runs,
+// and their entry points are found by name. Failures come back as text
+// naming the file and the loader's own message; nothing here aborts.
 #include <filesystem>
 
 #include "internal.h"
+#include "library.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string loaderMessage() {
-    const char *message = dlerror();
-    return message != nullptr ? message : "no message from the loader";
-}
-
-}  // namespace
 
 namespace sim {
 
@@ -82,11 +67,11 @@ LoadResult openModule(sim::World::Impl &w, const std::string &path, bool plugin)
     module->plugin = plugin;
     sim::ActiveWorld active(&w);
     w.loading = module.get();
-    dlerror();
-    void *handle = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string message;
+    void *handle = sim::library::open(full, message);
     w.loading = nullptr;
     if (handle == nullptr) {
-        result.error = "cannot load " + full + ": " + loaderMessage();
+        result.error = "cannot load " + full + ": " + message;
         return result;
     }
     module->handle = handle;
@@ -97,11 +82,12 @@ LoadResult openModule(sim::World::Impl &w, const std::string &path, bool plugin)
         };
         void *init = nullptr, *exit = nullptr, *version = nullptr;
         for (Entry e : {Entry{"ovcInit", &init}, Entry{"ovcExit", &exit}, Entry{"GetModuleVersion", &version}}) {
-            dlerror();
-            *e.slot = dlsym(handle, e.name);
+            std::string message;
+            *e.slot = sim::library::symbol(handle, e.name, &message);
             if (*e.slot == nullptr) {
-                result.error = full + ": no entry point " + e.name + ": " + loaderMessage();
-                dlclose(handle);
+                result.error = full + ": no entry point " + e.name + ": " + message;
+                std::string ignored;
+                sim::library::close(handle, ignored);
                 return result;
             }
         }
@@ -133,7 +119,7 @@ std::vector<std::string> World::pluginReports() const {
     std::vector<std::string> lines;
     for (const auto &m : impl_->modules) {
         if (!m->plugin || m->handle == nullptr) continue;
-        auto report = reinterpret_cast<Report>(dlsym(m->handle, "SimHostReport"));
+        auto report = reinterpret_cast<Report>(sim::library::symbol(m->handle, "SimHostReport"));
         if (report == nullptr) continue;
         Collector collector{fs::path(m->path).filename().string() + ": ", &lines};
         report(
@@ -150,7 +136,7 @@ int World::vesselCommand(OBJHANDLE h, const std::string &command) {
     using Command = int (*)(VESSEL *, const char *);
     Vessel *v = impl_->find(h);
     if (v == nullptr || v->module == nullptr || v->module->handle == nullptr) return -1;
-    auto entry = reinterpret_cast<Command>(dlsym(v->module->handle, "SimHostVesselCommand"));
+    auto entry = reinterpret_cast<Command>(sim::library::symbol(v->module->handle, "SimHostVesselCommand"));
     if (entry == nullptr) return -1;
     ActiveWorld active(impl_.get());
     ++impl_->callbackDepth;
@@ -166,7 +152,7 @@ std::vector<std::string> World::vesselReport(OBJHANDLE h) {
     std::vector<std::string> lines;
     Vessel *v = impl_->find(h);
     if (v == nullptr || v->module == nullptr || v->module->handle == nullptr) return lines;
-    auto report = reinterpret_cast<Report>(dlsym(v->module->handle, "SimHostVesselReport"));
+    auto report = reinterpret_cast<Report>(sim::library::symbol(v->module->handle, "SimHostVesselReport"));
     if (report == nullptr) return lines;
     ActiveWorld active(impl_.get());
     report(
@@ -200,9 +186,9 @@ bool World::unloadModule(LoadedModule *module) {
         if (v->module == module) return false;
     ActiveWorld active(impl_.get());
     std::string path = module->path;
-    int rc = dlclose(module->handle);  // the module's unload glue runs here
-    if (rc != 0) {
-        note("cannot unload " + path + ": " + loaderMessage());
+    std::string message;
+    if (!sim::library::close(module->handle, message)) {  // the module's unload glue runs here
+        note("cannot unload " + path + ": " + message);
         return false;
     }
     modules.erase(it);

@@ -1,16 +1,16 @@
 // The stand-in host's world: vessels, their life cycle, focus, time and the
 // debug line (scenario files: scenario_file.cpp).
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "internal.h"
+#include "library.h"
 
 namespace sim {
 
@@ -270,11 +270,11 @@ World::Impl::ClassInfo World::Impl::classInfo(const std::string &className) cons
 std::string World::Impl::modulePath(const std::string &moduleName) const {
     std::string name = moduleName;
     std::replace(name.begin(), name.end(), '\\', '/');
-    return findIgnoringCase(settings.root, "Modules/" + name + ".so");
+    return findIgnoringCase(settings.root, "Modules/" + name + library::kModuleSuffix);
 }
 
 std::string World::Impl::fromRoot(const std::string &path) const {
-    if (!path.empty() && path[0] == '/') return path;
+    if (!path.empty() && (path[0] == '/' || std::filesystem::path(path).is_absolute())) return path;
     return findIgnoringCase(settings.root, path);
 }
 
@@ -348,7 +348,8 @@ World::~World() {
     impl_->tearingDown = true;
     while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
     while (!impl_->modules.empty()) {
-        if (impl_->modules.back()->handle != nullptr) dlclose(impl_->modules.back()->handle);
+        std::string ignored;
+        if (impl_->modules.back()->handle != nullptr) library::close(impl_->modules.back()->handle, ignored);
         impl_->modules.pop_back();
     }
     std::erase(stack, impl_.get());

@@ -16,6 +16,7 @@ find_program(CMAKE_CXX_COMPILER NAMES ${ROVER_MINGW_TRIPLE}-g++-posix ${ROVER_MI
 find_program(CMAKE_RC_COMPILER NAMES ${ROVER_MINGW_TRIPLE}-windres)
 find_program(CMAKE_OBJDUMP NAMES ${ROVER_MINGW_TRIPLE}-objdump)
 find_program(CMAKE_NM NAMES ${ROVER_MINGW_TRIPLE}-nm)
+find_program(CMAKE_CXXFILT NAMES ${ROVER_MINGW_TRIPLE}-c++filt c++filt)
 
 # Libraries and headers come from the MinGW tree only, never the build
 # machine's; programs (the code generators, Wine) from the build machine.

@@ -42,7 +42,17 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPATH="@wine_path@"
 exec "@ROVER_WINE@" "$@"
 ]=] @ONLY)
-  file(CHMOD ${CMAKE_BINARY_DIR}/wine-run.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  find_program(ROVER_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-server.sh CONTENT [=[#!/bin/sh
+# Wine's server for the build folder's own Wine prefix: -p keeps it running
+# between programs, -k stops it.
+export WINEPREFIX="@ROVER_WINE_PREFIX@"
+exec "@ROVER_WINESERVER@" "$@"
+]=] @ONLY)
+  foreach(script wine-run.sh wine-server.sh)
+    file(CHMOD ${CMAKE_BINARY_DIR}/${script} PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 else()
   message(WARNING "Wine not found: the Windows programs build, but neither the build's generators nor the tests can run")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build (build/) and a build with
-# the address and undefined-behaviour sanitizers (build-asan/).
+# Builds and runs every test three times: a normal build (build/), a build
+# with the address and undefined-behaviour sanitizers (build-asan/), and a
+# Windows build (build-mingw/, MinGW-w64) whose tests run under Wine.
+# ROVER_SKIP_WINE=1 leaves the Windows stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -14,3 +16,18 @@ for variant in normal sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
+
+if [ "${ROVER_SKIP_WINE:-0}" = 1 ]; then
+  echo "== Windows build skipped (ROVER_SKIP_WINE=1)"
+  exit 0
+fi
+dir=build-mingw
+echo "== Windows build ($dir)"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+# Wine's server stays up for the whole stage: each test process then starts
+# in well under a second.
+"$dir/wine-server.sh" -p
+trap '"$dir/wine-server.sh" -k 2>/dev/null || true' EXIT
+cmake --build "$dir" -j "$jobs"
+echo "== Windows tests under Wine"
+(cd "$dir" && ctest --output-on-failure -j "$jobs")

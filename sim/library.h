@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Exported with the test-facing API: the tests load modules through it too.
+#pragma GCC visibility push(default)
+
 namespace sim::library {
 
 // The file name ending of a module on this platform: ".so" or ".dll".
@@ -26,3 +29,5 @@ bool close(void *handle, std::string &error);
 bool isLoaded(const std::string &path);
 
 }  // namespace sim::library
+
+#pragma GCC visibility pop

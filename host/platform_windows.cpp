@@ -31,7 +31,9 @@ bool isDirectory(const char *path) {
 HANDLE openResolved(const char *hostPath, DWORD access, DWORD disposition) {
     char path[kMaxPathBytes];
     if (!resolveHostPath(hostPath, path, sizeof path)) return INVALID_HANDLE_VALUE;
-    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+    // Sharing everything: another program reading, writing or deleting the
+    // file at the same moment never makes this open fail.
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 

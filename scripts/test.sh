@@ -30,4 +30,5 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAI
 trap '"$dir/wine-server.sh" -k 2>/dev/null || true' EXIT
 cmake --build "$dir" -j "$jobs"
 echo "== Windows tests under Wine"
+rm -rf "$dir/scratch"  # scratch folders a crashed test left behind
 (cd "$dir" && ctest --output-on-failure -j "$jobs")

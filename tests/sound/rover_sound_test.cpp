@@ -48,7 +48,7 @@ protected:
         return *static_cast<DUSTRIDER *>(v->iface);
     }
 
-    std::string log() const { return scratch.read(kLogFile); }
+    std::string log() const { return asText(scratch.read(kLogFile)); }
 
     testsupport::ScratchDir scratch;  // first in, last out: the world's working directory
     std::unique_ptr<sim::World> world;

@@ -78,6 +78,19 @@ private:
     }
 };
 
+// A text file's content with the platform's line ends as "\n": the log is
+// a text file, with "\r\n" line ends on Windows.
+inline std::string asText(const std::string &bytes) {
+#ifdef _WIN32
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+    return text;
+#else
+    return bytes;
+#endif
+}
+
 // What the log holds after the connection wrote entries with these first
 // texts into a file it created.
 inline std::string logWithEntries(const std::vector<std::string> &texts) {

@@ -24,7 +24,7 @@ OBJHANDLE const kVesselB = &vesselB;
 class SoundLinkTest : public ::testing::Test {
 protected:
     testsupport::ScratchDir scratch;
-    std::string log() const { return scratch.read(kLogFile); }
+    std::string log() const { return asText(scratch.read(kLogFile)); }
 };
 
 // ---------------------------------------------------------------- connection

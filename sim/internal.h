@@ -126,6 +126,8 @@ struct __attribute__((visibility("hidden"))) World::Impl {
     void subStep(std::vector<Vessel *> &body, double h);
     void settleOnGround(Vessel &v);
     void resolvePendingDocks();
+    void updateVisuals();  // visuals.cpp
+    void dropVisual(Vessel &v);
 
     // Class configuration: Config/Vessels/<class>.cfg under the root.
     struct ClassInfo {

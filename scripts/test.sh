@@ -24,8 +24,12 @@ fi
 dir=build-mingw
 echo "== Windows build ($dir)"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-# Wine's server stays up for the whole stage: each test process then starts
-# in well under a second.
+# The build's own Wine prefix, made once (half a minute). Wine's server then
+# stays up for the whole stage, so each test process starts in well under a
+# second; a server left from an earlier run is stopped first.
+[ -d "$dir/wineprefix" ] || "$dir/wine-run.sh" wineboot --init >/dev/null 2>&1
+"$dir/wine-server.sh" -k 2>/dev/null || true
+"$dir/wine-server.sh" -w 2>/dev/null || true
 "$dir/wine-server.sh" -p
 trap '"$dir/wine-server.sh" -k 2>/dev/null || true' EXIT
 cmake --build "$dir" -j "$jobs"

@@ -32,6 +32,10 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAI
 "$dir/wine-server.sh" -w 2>/dev/null || true
 "$dir/wine-server.sh" -p
 trap '"$dir/wine-server.sh" -k 2>/dev/null || true' EXIT
+# The first program of a new server starts Wine's background services, which
+# keep its output open as long as the server lives: start them here, with
+# nothing to hold, not under the build or a test.
+"$dir/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null
 cmake --build "$dir" -j "$jobs"
 echo "== Windows tests under Wine"
 rm -rf "$dir/scratch"  # scratch folders a crashed test left behind

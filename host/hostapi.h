@@ -14,6 +14,12 @@
 // compiles against either (see host/hosttypes.h).
 #pragma once
 
+#ifdef ROVER_HOST_SDK_HEADER
+// Built against the host's own SDK (ROVER_HOST_SDK in the build): the SDK's
+// declarations take the place of everything below.
+#include ROVER_HOST_SDK_HEADER
+#else
+
 #include <cstddef>
 #include <cstdint>
 
@@ -368,3 +374,5 @@ int Date2Int(const char *date);
 void InitLib(HINSTANCE hModule);
 int Date2Int(char *date);
 #endif
+
+#endif  // ROVER_HOST_SDK_HEADER

@@ -1,5 +1,6 @@
 // Load and unload glue on POSIX systems: the shared library's load-time
-// constructor and unload-time destructor. (On Windows, DllMain.)
+// constructor and unload-time destructor. (On Windows, DllMain:
+// module_glue_windows.cpp.)
 #include "platform.h"
 
 namespace {

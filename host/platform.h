@@ -14,7 +14,12 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "hostapi.h"
+// The instance handle as the host interface (and the Windows platform's own
+// headers) declare it. Declared here rather than by including hostapi.h, so
+// that a source of the Windows implementation can include the platform's
+// headers, whose DWORD is not the interface's fixed-width one.
+struct HINSTANCE__;
+typedef HINSTANCE__ *HINSTANCE;
 
 namespace platform {
 
@@ -24,9 +29,10 @@ using Routine = void (*)();
 // ---------------------------------------------------------------- modules
 
 // An already loaded module found by its file name, or null. The module is
-// not loaded and gains no reference. On POSIX systems a name ending ".dll"
-// also matches the shared library of the same stem ending ".so"; letter case
-// is ignored, as on the host's platform.
+// not loaded and gains no reference. Letter case is ignored, as on the host's
+// platform. On Windows the name is the module's file name as such; on POSIX
+// systems a name ending ".dll" also matches the shared library of the same
+// stem ending ".so".
 ModuleHandle findLoadedModule(const char *fileName);
 
 // A routine exported by that module itself (not by what it links against), or null.

@@ -1,6 +1,6 @@
 // POSIX implementation of the platform layer (Linux and other ELF systems
-// with the GNU dynamic loader). A Windows one would sit beside it, built on
-// DllMain, GetModuleHandleA and GetProcAddress.
+// with the GNU dynamic loader). The Windows one, platform_windows.cpp, sits
+// beside it.
 #include "platform.h"
 
 #include <dirent.h>

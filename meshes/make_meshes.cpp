@@ -133,7 +133,7 @@ Mesh suit() {
 
 bool write(const std::filesystem::path &file, const Mesh &mesh) {
     std::filesystem::create_directories(file.parent_path());
-    std::FILE *f = std::fopen(file.c_str(), "w");
+    std::FILE *f = std::fopen(file.string().c_str(), "w");
     if (f == nullptr) return false;
     std::fprintf(f, "MSHX1\nGROUPS %zu\n", mesh.size());
     for (const Group &g : mesh) {
@@ -169,7 +169,7 @@ int main(int argc, char **argv) {
             return 2;
         }
         if (!write(out / (name + ".msh"), mesh)) {
-            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], (out / (name + ".msh")).c_str());
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], (out / (name + ".msh")).string().c_str());
             return 1;
         }
     }

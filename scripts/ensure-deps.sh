@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, quietly and only when missing, the Debian packages the build and
 # the tests need: compiler, CMake, Ninja, GoogleTest, Google Benchmark,
-# binutils, CLI11 (the command line) and expat (the tests read the pictures).
+# binutils, CLI11 (the command line) and expat (the tests read the pictures);
+# for the Windows stage (unless ROVER_SKIP_WINE=1) MinGW-w64 and Wine.
 # Without root and without sudo it says what to install instead.
 set -euo pipefail
 
@@ -15,6 +16,11 @@ command -v nm >/dev/null 2>&1 || missing+=(binutils)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
 [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
+if [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
+  [ -d /usr/src/googletest/googletest ] || missing+=(googletest)
+  { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1; } || missing+=(wine64)
+fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build (build/) and a build with
-# the address and undefined-behaviour sanitizers (build-asan/).
+# Builds and runs every test three times: a normal build (build/), a build
+# with the address and undefined-behaviour sanitizers (build-asan/), and a
+# Windows build (build-mingw/, MinGW-w64) whose tests run under Wine.
+# ROVER_SKIP_WINE=1 leaves the Windows stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -15,3 +17,27 @@ for variant in normal sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
+
+if [ "${ROVER_SKIP_WINE:-0}" = 1 ]; then
+  echo "== Windows build skipped (ROVER_SKIP_WINE=1)"
+  exit 0
+fi
+dir=build-mingw
+echo "== Windows build ($dir)"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+# The build's own Wine prefix, made once (half a minute). Wine's server then
+# stays up for the whole stage, so each test process starts in well under a
+# second; a server left from an earlier run is stopped first.
+[ -d "$dir/wineprefix" ] || "$dir/wine-run.sh" wineboot --init >/dev/null 2>&1
+"$dir/wine-server.sh" -k 2>/dev/null || true
+"$dir/wine-server.sh" -w 2>/dev/null || true
+"$dir/wine-server.sh" -p
+trap '"$dir/wine-server.sh" -k 2>/dev/null || true' EXIT
+# The first program of a new server starts Wine's background services, which
+# keep its output open as long as the server lives: start them here, with
+# nothing to hold, not under the build or a test.
+"$dir/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null
+cmake --build "$dir" -j "$jobs"
+echo "== Windows tests under Wine"
+rm -rf "$dir/scratch"  # scratch folders a crashed test left behind
+(cd "$dir" && ctest --output-on-failure -j "$jobs")

@@ -1,5 +1,6 @@
 // The debug line in memory of its own, so that a write past its end is
-// caught at the write, whatever its length; its changes go to the log.
+// caught at the write, whatever its length. (POSIX; the Windows one is
+// debug_line_windows.cpp.)
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "internal.h"
+#include "debug_line.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SIM_ADDRESS_SANITIZER 1
@@ -95,19 +96,5 @@ DebugLine::~DebugLine() {
 }
 
 #endif
-
-void World::Impl::checkDebugLine() {
-    std::string text(debug.data(), strnlen(debug.data(), kDebugLineBytes));
-    if (text != lastDebugText) {
-        lastDebugText = text;
-        note("debug: " + text);
-    }
-}
-
-char *World::debugString() { return impl_->debug.data(); }
-
-std::string World::debugText() const {
-    return std::string(impl_->debug.data(), strnlen(impl_->debug.data(), kDebugLineBytes));
-}
 
 }  // namespace sim

@@ -20,6 +20,8 @@
 // Everything below stays inside the library.
 #pragma GCC visibility push(hidden)
 
+#include "debug_line.h"
+
 namespace sim {
 
 // ---------------------------------------------------------------- handles
@@ -101,28 +103,6 @@ bool equalsIgnoreCase(const std::string &a, const std::string &b);
 std::string formatNumber(double x);  // shortest text that reads back exactly
 
 // ---------------------------------------------------------------- the world
-
-constexpr size_t kDebugLineBytes = 256;  // terminator included
-
-// The host's debug line in memory of its own: under the address sanitizer a
-// plain allocation of kDebugLineBytes (the sanitizer reports a write past
-// it); otherwise the line's last byte is the last of a page and the page
-// after it is inaccessible, and a write there stops the process with
-// "debug line written past its end".
-class DebugLine {
-public:
-    DebugLine();
-    ~DebugLine();
-    DebugLine(const DebugLine &) = delete;
-    DebugLine &operator=(const DebugLine &) = delete;
-    char *data() { return line_; }
-    const char *data() const { return line_; }
-
-private:
-    char *line_ = nullptr;
-    void *mapping_ = nullptr;
-    size_t mappingBytes_ = 0;
-};
 
 // Keeps the world's callback depth for the duration of one callback.
 class InCallback {

@@ -1,30 +1,15 @@
 // The stand-in host's module loader: vessel modules and plug-ins are opened
-// with the platform's dynamic loader, so their load glue runs, and their
-// entry points are found by name. Failures come back as text naming the
-// file and the loader's own message; nothing here aborts.
-//
-// Modules are opened with RTLD_NOW | RTLD_LOCAL: every symbol is bound at
-// load, so a missing host operation is reported then, and a module's own
-// symbols never resolve another module's. RTLD_DEEPBIND is not used: the
-// sanitizer runtime refuses it.
-#include <dlfcn.h>
-
+// with the platform's dynamic loader (library.h), so their load glue runs,
+// and their entry points are found by name. Failures come back as text
+// naming the file and the loader's own message; nothing here aborts.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "internal.h"
+#include "library.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string loaderMessage() {
-    const char *message = dlerror();
-    return message != nullptr ? message : "no message from the loader";
-}
-
-}  // namespace
 
 namespace sim {
 
@@ -81,11 +66,11 @@ World::Impl::ClassInfo World::Impl::classInfo(const std::string &className) cons
 std::string World::Impl::modulePath(const std::string &moduleName) const {
     std::string name = moduleName;
     std::replace(name.begin(), name.end(), '\\', '/');
-    return findIgnoringCase(settings.root, "Modules/" + name + ".so");
+    return findIgnoringCase(settings.root, "Modules/" + name + library::kModuleSuffix);
 }
 
 std::string World::Impl::fromRoot(const std::string &path) const {
-    if (!path.empty() && path[0] == '/') return path;
+    if (!path.empty() && (path[0] == '/' || fs::path(path).is_absolute())) return path;
     return findIgnoringCase(settings.root, path);
 }
 
@@ -114,11 +99,11 @@ LoadResult openModule(sim::World::Impl &w, const std::string &path, bool plugin)
     module->plugin = plugin;
     sim::ActiveWorld active(&w);
     w.loading = module.get();
-    dlerror();
-    void *handle = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string message;
+    void *handle = sim::library::open(full, message);
     w.loading = nullptr;
     if (handle == nullptr) {
-        result.error = "cannot load " + full + ": " + loaderMessage();
+        result.error = "cannot load " + full + ": " + message;
         return result;
     }
     module->handle = handle;
@@ -129,11 +114,12 @@ LoadResult openModule(sim::World::Impl &w, const std::string &path, bool plugin)
         };
         void *init = nullptr, *exit = nullptr, *version = nullptr;
         for (Entry e : {Entry{"ovcInit", &init}, Entry{"ovcExit", &exit}, Entry{"GetModuleVersion", &version}}) {
-            dlerror();
-            *e.slot = dlsym(handle, e.name);
+            std::string message;
+            *e.slot = sim::library::symbol(handle, e.name, &message);
             if (*e.slot == nullptr) {
-                result.error = full + ": no entry point " + e.name + ": " + loaderMessage();
-                dlclose(handle);
+                result.error = full + ": no entry point " + e.name + ": " + message;
+                std::string ignored;
+                sim::library::close(handle, ignored);
                 return result;
             }
         }
@@ -165,7 +151,7 @@ std::vector<std::string> World::pluginReports() const {
     std::vector<std::string> lines;
     for (const auto &m : impl_->modules) {
         if (!m->plugin || m->handle == nullptr) continue;
-        auto report = reinterpret_cast<Report>(dlsym(m->handle, "SimHostReport"));
+        auto report = reinterpret_cast<Report>(sim::library::symbol(m->handle, "SimHostReport"));
         if (report == nullptr) continue;
         Collector collector{fs::path(m->path).filename().string() + ": ", &lines};
         report(
@@ -182,7 +168,7 @@ int World::vesselCommand(OBJHANDLE h, const std::string &command) {
     using Command = int (*)(VESSEL *, const char *);
     Vessel *v = impl_->find(h);
     if (v == nullptr || v->module == nullptr || v->module->handle == nullptr) return -1;
-    auto entry = reinterpret_cast<Command>(dlsym(v->module->handle, "SimHostVesselCommand"));
+    auto entry = reinterpret_cast<Command>(sim::library::symbol(v->module->handle, "SimHostVesselCommand"));
     if (entry == nullptr) return -1;
     ActiveWorld active(impl_.get());
     ++impl_->callbackDepth;
@@ -198,7 +184,7 @@ std::vector<std::string> World::vesselReport(OBJHANDLE h) {
     std::vector<std::string> lines;
     Vessel *v = impl_->find(h);
     if (v == nullptr || v->module == nullptr || v->module->handle == nullptr) return lines;
-    auto report = reinterpret_cast<Report>(dlsym(v->module->handle, "SimHostVesselReport"));
+    auto report = reinterpret_cast<Report>(sim::library::symbol(v->module->handle, "SimHostVesselReport"));
     if (report == nullptr) return lines;
     ActiveWorld active(impl_.get());
     report(
@@ -232,9 +218,9 @@ bool World::unloadModule(LoadedModule *module) {
         if (v->module == module) return false;
     ActiveWorld active(impl_.get());
     std::string path = module->path;
-    int rc = dlclose(module->handle);  // the module's unload glue runs here
-    if (rc != 0) {
-        note("cannot unload " + path + ": " + loaderMessage());
+    std::string message;
+    if (!sim::library::close(module->handle, message)) {  // the module's unload glue runs here
+        note("cannot unload " + path + ": " + message);
         return false;
     }
     modules.erase(it);

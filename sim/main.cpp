@@ -11,7 +11,14 @@
 // Exit codes: 0 the run completed and every check passed; 1 something could
 // not be loaded or a command could not run (the message names the file and
 // line); 2 a bad command line or script; 3 a check failed.
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#else
 #include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <chrono>

@@ -5,12 +5,11 @@
 // state setters (vessel_state.cpp), docking (docking.cpp), the debug line
 // (debug_line.cpp), class configurations and modules (loader.cpp), scenario
 // files (scenario_file.cpp) and motion (physics.cpp).
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <stdexcept>
 
 #include "internal.h"
+#include "library.h"
 
 namespace sim {
 
@@ -63,7 +62,8 @@ World::~World() {
     impl_->tearingDown = true;
     while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
     while (!impl_->modules.empty()) {
-        if (impl_->modules.back()->handle != nullptr) dlclose(impl_->modules.back()->handle);
+        std::string ignored;
+        if (impl_->modules.back()->handle != nullptr) library::close(impl_->modules.back()->handle, ignored);
         impl_->modules.pop_back();
     }
     std::erase(stack, impl_.get());

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "movement_fixture.h"
 

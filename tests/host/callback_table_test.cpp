@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <dlfcn.h>
 #include <sstream>
 
 #include "host_fixture.h"
@@ -183,16 +182,16 @@ protected:
     sim::LoadedModule *module = nullptr;
 
     void SetUp() override {
-        installClass(dir, "Slots", std::string(PROBE_DIR) + "/slot_vessel.so");
+        installClass(dir, "Slots", std::string(PROBE_DIR) + "/" + testsupport::moduleFile("slot_vessel"));
         module = world.moduleForClass("Slots").module;
         ASSERT_NE(module, nullptr);
     }
     std::vector<std::string> journal() {
-        auto fn = reinterpret_cast<const char *(*)()>(dlsym(module->handle, "slotJournal"));
+        auto fn = reinterpret_cast<const char *(*)()>(sim::library::symbol(module->handle, "slotJournal"));
         std::vector<std::string> lines;
         std::istringstream in(fn());
         for (std::string line; std::getline(in, line);) lines.push_back(line);
-        auto clear = reinterpret_cast<void (*)()>(dlsym(module->handle, "slotClearJournal"));
+        auto clear = reinterpret_cast<void (*)()>(sim::library::symbol(module->handle, "slotClearJournal"));
         clear();
         return lines;
     }

@@ -3,12 +3,11 @@
 // class "Probe" (see fixtures/probe_vessel.cpp).
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "sim/library.h"
 #include "sim/world.h"
 #include "test_support.h"
 
@@ -27,13 +26,14 @@ inline void installClass(const testsupport::ScratchDir &dir, const std::string &
                          const std::string &moduleFile) {
     namespace fs = std::filesystem;
     std::string stem = fs::path(moduleFile).stem().string();
-    fs::create_directories(fs::path(dir.path()) / "Modules");
-    fs::create_symlink(moduleFile, fs::path(dir.path()) / "Modules" / (stem + ".so"));
+    dir.placeFile(moduleFile, "Modules/" + testsupport::moduleFile(stem));
     dir.write("Config/Vessels/" + className + ".cfg", "ClassName = " + className + "\nModule = " + stem + "\n");
 }
 
-inline std::string probeModule() { return std::string(PROBE_DIR) + "/probe_vessel.so"; }
-inline std::string probeNoExitModule() { return std::string(PROBE_DIR) + "/probe_no_exit.so"; }
+inline std::string probeModule() { return std::string(PROBE_DIR) + "/" + testsupport::moduleFile("probe_vessel"); }
+inline std::string probeNoExitModule() {
+    return std::string(PROBE_DIR) + "/" + testsupport::moduleFile("probe_no_exit");
+}
 
 struct ProbeWorld {
     testsupport::ScratchDir dir;
@@ -46,11 +46,11 @@ struct ProbeWorld {
         probe = world.moduleForClass("Probe").module;
     }
     std::string journal() const {
-        auto fn = reinterpret_cast<const char *(*)()>(dlsym(probe->handle, "probeJournal"));
+        auto fn = reinterpret_cast<const char *(*)()>(sim::library::symbol(probe->handle, "probeJournal"));
         return fn != nullptr ? fn() : "";
     }
     void clearJournal() const {
-        auto fn = reinterpret_cast<void (*)()>(dlsym(probe->handle, "probeClearJournal"));
+        auto fn = reinterpret_cast<void (*)()>(sim::library::symbol(probe->handle, "probeClearJournal"));
         if (fn != nullptr) fn();
     }
     OBJHANDLE make(const std::string &name, const std::string &cls = "Probe") {

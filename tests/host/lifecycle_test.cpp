@@ -235,7 +235,12 @@ TEST(DebugLine, HoldsTwoHundredFiftySixBytes) {
 // sanitizer's, or the host's own from the guard page behind the line.
 TEST(DebugLineDeathTest, EveryWritePastItsEndIsReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef _WIN32
+    // No sanitizer build there, and GoogleTest's own expressions know no "|".
+    const char *report = "debug line written past its end";
+#else
     const char *report = "debug line written past its end|heap-buffer-overflow";
+#endif
     for (size_t bytes : {257u, 300u, 1000u}) {
         EXPECT_DEATH(
             {

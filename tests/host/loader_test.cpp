@@ -1,15 +1,19 @@
 // The stand-in host's module loader and its command-line program.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 
 #include "host_fixture.h"
+#include "sim/library.h"
 
 using hosttest::installClass;
 using hosttest::landedAt;
+using testsupport::kLoaderMissingExport;
+using testsupport::kLoaderMissingFile;
+using testsupport::kLoaderNotAModule;
+using testsupport::moduleFile;
+using testsupport::nativePath;
 
 namespace {
 
@@ -17,7 +21,7 @@ bool contains(const std::string &text, const std::string &part) { return text.fi
 
 TEST(Loader, FailuresComeBackWithTheFileAndTheLoadersMessage) {
     testsupport::ScratchDir dir;
-    dir.write("Modules/notelf.so", std::string(256, '#'));  // long enough to be looked at
+    dir.write(moduleFile("Modules/notelf"), std::string(256, '#'));  // long enough to be looked at
     dir.write("Config/Vessels/Broken.cfg", "ClassName = Broken\nModule = notelf\n");
     dir.write("Config/Vessels/Gone.cfg", "Module = nowhere\n");
     dir.write("Config/Vessels/NoModuleLine.cfg", "ClassName = NoModuleLine\n");
@@ -29,10 +33,10 @@ TEST(Loader, FailuresComeBackWithTheFileAndTheLoadersMessage) {
         std::vector<std::string> mentions;
     };
     const Case cases[] = {
-        {"Gone", {"Modules/nowhere.so", "cannot open shared object file"}},
-        {"Broken", {"Modules/notelf.so", "invalid ELF header"}},
-        {"NoExit", {"probe_no_exit.so", "no entry point ovcExit", "undefined symbol: ovcExit"}},
-        {"Unknown", {"unknown vessel class Unknown", "Config/Vessels/Unknown.cfg"}},
+        {"Gone", {nativePath(moduleFile("Modules/nowhere")), kLoaderMissingFile}},
+        {"Broken", {nativePath(moduleFile("Modules/notelf")), kLoaderNotAModule}},
+        {"NoExit", {moduleFile("probe_no_exit"), "no entry point ovcExit", kLoaderMissingExport}},
+        {"Unknown", {"unknown vessel class Unknown", nativePath("Config/Vessels/Unknown.cfg")}},
         {"NoModuleLine", {"NoModuleLine.cfg", "Module = NAME"}},
     };
     for (const Case &c : cases) {
@@ -47,17 +51,18 @@ TEST(Loader, FailuresComeBackWithTheFileAndTheLoadersMessage) {
     EXPECT_TRUE(world.vessels().empty());
     EXPECT_EQ(oapiCreateVessel("Y", "Broken", landedAt(0, 0, 0)), nullptr);
     EXPECT_TRUE(contains(world.log().back().text, "cannot create Y")) << world.log().back().text;
-    EXPECT_TRUE(contains(world.loadModule("Modules/none.so").error, "Modules/none.so"));
+    EXPECT_TRUE(contains(world.loadModule(moduleFile("Modules/none")).error, nativePath(moduleFile("Modules/none"))));
 }
 
 TEST(Loader, GlueRunsAtLoadAndEntryPointsAreFoundByName) {
     hosttest::ProbeWorld p;
     ASSERT_NE(p.probe, nullptr);
-    void *again = dlopen(p.probe->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(again, nullptr);
-    dlclose(again);
+    std::string message;
+    void *again = sim::library::open(p.probe->path, message);
+    ASSERT_NE(again, nullptr) << message;
+    sim::library::close(again, message);
     EXPECT_EQ(again, p.probe->handle);
-    EXPECT_EQ(p.probe->ovcInit, dlsym(p.probe->handle, "ovcInit"));
+    EXPECT_EQ(reinterpret_cast<void *>(p.probe->ovcInit), sim::library::symbol(p.probe->handle, "ovcInit"));
     EXPECT_EQ(p.probe->getModuleVersion(), 1);
     EXPECT_EQ(p.world.moduleForClass("probe").module, p.probe) << "class names in any letter case, loaded once";
     EXPECT_EQ(p.world.loadModule(p.probe->path).module, p.probe);
@@ -71,7 +76,7 @@ TEST(Loader, UnloadsOnlyModulesNoVesselUses) {
     p.world.deleteVessel(a);
     p.world.step();
     EXPECT_TRUE(p.world.unloadModule(p.probe));
-    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "gone from the process";
+    EXPECT_FALSE(sim::library::isLoaded(path)) << "gone from the process";
     // Loaded again on demand.
     EXPECT_NE(p.make("B"), nullptr);
 }
@@ -83,7 +88,8 @@ TEST(Loader, PluginsLoadWithoutEntryPoints) {
     ASSERT_NE(r.module, nullptr) << r.error;
     EXPECT_TRUE(r.module->plugin);
     EXPECT_EQ(r.module->ovcInit, nullptr);
-    EXPECT_TRUE(contains(world.loadPlugin("Modules/Plugin/none.so").error, "Modules/Plugin/none.so"));
+    EXPECT_TRUE(contains(world.loadPlugin(moduleFile("Modules/Plugin/none")).error,
+                         nativePath(moduleFile("Modules/Plugin/none"))));
 }
 
 // ---------------------------------------------------------------- command line
@@ -218,11 +224,12 @@ TEST(CommandLine, LoadFailuresAndBadOptionsExitNonZero) {
         std::vector<std::string> mentions;
     };
     const Case cases[] = {
-        {"--root=. --scenariox=noexit.scn", 1, {"probe_no_exit.so", "undefined symbol: ovcExit"}},
-        {"--root=. --scenariox=gone.scn", 1, {"Modules/nowhere.so", "cannot open shared object file"}},
-        {"--root=. --scenariox=unknown.scn", 1, {"Config/Vessels/Plain.cfg"}},
+        {"--root=. --scenariox=noexit.scn", 1, {moduleFile("probe_no_exit"), kLoaderMissingExport}},
+        {"--root=. --scenariox=gone.scn", 1, {nativePath(moduleFile("Modules/nowhere")), kLoaderMissingFile}},
+        {"--root=. --scenariox=unknown.scn", 1, {nativePath("Config/Vessels/Plain.cfg")}},
         {"--root=. --scenariox=none.scn", 1, {"none.scn"}},
-        {"--root=. --scenariox=gone.scn --plugin=Modules/none.so", 1, {"Modules/none.so"}},
+        {"--root=. --scenariox=gone.scn --plugin=" + moduleFile("Modules/none"), 1,
+         {nativePath(moduleFile("Modules/none"))}},
         {"--maxframes=3", 2, {"no scenario"}},
         {"--scenariox=x.scn --maxframes=-1", 2, {"--maxframes"}},
         {"--scenariox=x.scn --bogus=1", 2, {"unknown option --bogus"}},

@@ -18,6 +18,18 @@ TEST(HostPaths, BackslashesAndLetterCaseResolve) {
         const char *hostPath;
         const char *resolved;  // relative to the scratch folder
     };
+#ifdef _WIN32
+    // The file system ignores letter case itself: the path keeps it as
+    // written, with one backslash between components.
+    const Case cases[] = {
+        {"modules\\UMmu.dll", "modules\\UMmu.dll"},
+        {"MODULES\\umMU.DLL", "MODULES\\umMU.DLL"},
+        {"Modules/UMmu.dll", "Modules\\UMmu.dll"},
+        {"config/\\UMmutmp.cfg", "config\\UMmutmp.cfg"},
+        {".\\config\\\\UMmutmp.cfg", ".\\config\\UMmutmp.cfg"},
+        {"config\\UMmutmpT.cfg", "config\\UMmutmpT.cfg"},  // missing last part: kept as written
+    };
+#else
     const Case cases[] = {
         {"modules\\UMmu.dll", "Modules/UMmu.dll"},
         {"MODULES\\umMU.DLL", "Modules/UMmu.dll"},
@@ -26,15 +38,20 @@ TEST(HostPaths, BackslashesAndLetterCaseResolve) {
         {".\\config\\\\UMmutmp.cfg", "./Config/UMmutmp.cfg"},
         {"config\\UMmutmpT.cfg", "Config/UMmutmpT.cfg"},  // missing last part: kept as written
     };
+#endif
     for (const Case &c : cases) {
         char out[platform::kMaxPathBytes];
         ASSERT_TRUE(platform::resolveHostPath(c.hostPath, out, sizeof out)) << c.hostPath;
         EXPECT_STREQ(out, c.resolved) << c.hostPath;
     }
-    EXPECT_TRUE(platform::hostFileReadable("modules\\ummu.dll"));
-    char buf[16] = {0};
-    EXPECT_EQ(platform::readHostFile("CONFIG\\ummutmp.cfg", buf, sizeof buf), 6);
-    EXPECT_STREQ(buf, "record");
+    // Both separators and any letter case reach the same files.
+    for (const char *name : {"modules\\ummu.dll", "MODULES/UMMU.DLL", "Modules\\/UMmu.dll"})
+        EXPECT_TRUE(platform::hostFileReadable(name)) << name;
+    for (const char *name : {"CONFIG\\ummutmp.cfg", "config/UMMUTMP.CFG"}) {
+        char buf[16] = {0};
+        EXPECT_EQ(platform::readHostFile(name, buf, sizeof buf), 6) << name;
+        EXPECT_STREQ(buf, "record") << name;
+    }
 }
 
 TEST(HostPaths, MissingFilesAreReportedMissing) {
@@ -77,14 +94,21 @@ TEST(HostPaths, MissingFilesAreReportedMissing) {
 TEST(LoadedModules, FoundByFileNameInAnyCaseAndDllName) {
     testsupport::ScratchDir dir;
     std::filesystem::create_directories("Modules/Plugin");
-    std::filesystem::copy_file(std::string(PROBE_DIR) + "/probe_vessel.so", "Modules/Plugin/OrbiterSound.so");
+    const std::string file = testsupport::moduleFile("Modules/Plugin/OrbiterSound");
+    std::filesystem::copy_file(std::string(PROBE_DIR) + "/" + testsupport::moduleFile("probe_vessel"), file);
     sim::World world;
     ASSERT_EQ(platform::findLoadedModule("OrbiterSound.dll"), nullptr) << "not loaded yet";
-    sim::LoadResult r = world.loadPlugin("Modules/Plugin/OrbiterSound.so");
+    sim::LoadResult r = world.loadPlugin(file);
     ASSERT_NE(r.module, nullptr) << r.error;
-    for (const char *name : {"OrbiterSound.dll", "orbitersound.DLL", "OrbiterSound.so"})
-        EXPECT_EQ(platform::findLoadedModule(name), r.module->handle) << name;
-    EXPECT_EQ(platform::findLoadedModule("OrbiterSound"), nullptr);
+#ifdef _WIN32
+    const char *names[] = {"OrbiterSound.dll", "orbitersound.DLL"};
+#else
+    const char *names[] = {"OrbiterSound.dll", "orbitersound.DLL", "OrbiterSound.so"};
+#endif
+    for (const char *name : names) EXPECT_EQ(platform::findLoadedModule(name), r.module->handle) << name;
+    // Exact names only: no extension added, no other name's module.
+    for (const char *name : {"OrbiterSound", "OrbiterSound.dl", "Sound.dll", "OrbiterSound.dll.dll"})
+        EXPECT_EQ(platform::findLoadedModule(name), nullptr) << name;
     platform::ModuleHandle m = platform::findLoadedModule("OrbiterSound.dll");
     EXPECT_NE(platform::findRoutine(m, "GetModuleVersion"), nullptr);
     EXPECT_EQ(platform::findRoutine(m, "oapiRand"), nullptr) << "exported by the host, not by the module";

@@ -184,7 +184,7 @@ TEST(Scenarios, ErrorsNameTheProblem) {
     sim::World world(strict);
     std::string error;
     EXPECT_FALSE(world.loadScenarioText("BEGIN_SHIPS\nA:Nowhere\nEND\nEND_SHIPS\n", &error));
-    EXPECT_NE(error.find("Config/Vessels/Nowhere.cfg"), std::string::npos) << error;
+    EXPECT_NE(error.find(testsupport::nativePath("Config/Vessels/Nowhere.cfg")), std::string::npos) << error;
     EXPECT_FALSE(world.loadScenario("missing.scn", &error));
     EXPECT_NE(error.find("missing.scn"), std::string::npos) << error;
 }

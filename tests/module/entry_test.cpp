@@ -5,13 +5,13 @@
 // The rover's data members are read through vessel/rover.h compiled as
 // DUSTRIDER1 builds it; its functions stay hidden in the module, so only
 // data is touched here.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "sim/library.h"
 #include "sim/world.h"
 #include "test_support.h"
 #include "vessel/rover.h"
@@ -37,10 +37,10 @@ TEST_F(Entry, BothDeliverablesLoadThroughTheLoader) {
         const char *className, *file;
     };
     std::vector<sim::LoadedModule *> loaded;
-    for (Case c : {Case{"DUSTRIDER", "DUSTRIDER1.so"}, Case{"RIDERUMMU", "RIDERUMMU.so"}}) {
+    for (Case c : {Case{"DUSTRIDER", "DUSTRIDER1"}, Case{"RIDERUMMU", "RIDERUMMU"}}) {
         sim::LoadResult r = world.moduleForClass(c.className);
         ASSERT_NE(r.module, nullptr) << r.error;
-        EXPECT_NE(r.module->path.find(c.file), std::string::npos) << r.module->path;
+        EXPECT_NE(r.module->path.find(testsupport::moduleFile(c.file)), std::string::npos) << r.module->path;
         EXPECT_TRUE(r.module->ovcInit && r.module->ovcExit && r.module->getModuleVersion);
         std::string error;
         OBJHANDLE h = world.createVessel(std::string("R-") + c.className, c.className, landed(), &error);
@@ -159,15 +159,15 @@ TEST_F(Entry, ExitOfNullDoesNothing) {
 TEST_F(Entry, UnloadingWithoutAnExitRoutineCallsNothingAndSucceeds) {
     sim::LoadedModule *m = world.moduleForClass("DUSTRIDER").module;
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(dlsym(m->handle, "ExitModule"), nullptr);
-    EXPECT_EQ(dlsym(m->handle, "opcDLLExit"), nullptr);
+    EXPECT_EQ(sim::library::symbol(m->handle, "ExitModule"), nullptr);
+    EXPECT_EQ(sim::library::symbol(m->handle, "opcDLLExit"), nullptr);
     std::string path = m->path;
     std::strcpy(oapiDebugString(), "untouched");
     size_t calls = world.lifecycle().size();
     EXPECT_TRUE(world.unloadModule(m));
     EXPECT_EQ(world.lifecycle().size(), calls);
     EXPECT_EQ(world.debugText(), "untouched");
-    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "gone from the process";
+    EXPECT_FALSE(sim::library::isLoaded(path)) << "gone from the process";
     EXPECT_NE(world.moduleForClass("DUSTRIDER").module, nullptr) << "and loads again";
 }
 
@@ -175,8 +175,8 @@ TEST_F(Entry, UnloadingCallsTheKeptExitRoutineWithTheInstance) {
     struct Case {
         const char *file, *routine;
     };
-    for (Case c : {Case{"rover_exit_module.so", "ExitModule"}, Case{"rover_dll_exit.so", "opcDLLExit"}}) {
-        sim::LoadResult r = world.loadModule(std::string(ROVER_FIXTURE_DIR) + "/" + c.file);
+    for (Case c : {Case{"rover_exit_module", "ExitModule"}, Case{"rover_dll_exit", "opcDLLExit"}}) {
+        sim::LoadResult r = world.loadModule(std::string(ROVER_FIXTURE_DIR) + "/" + testsupport::moduleFile(c.file));
         ASSERT_NE(r.module, nullptr) << r.error;
         oapiDebugString()[0] = '\0';
         HINSTANCE instance = r.module->instance;

@@ -3,7 +3,6 @@
 // plug-in and the crew add-on stand-in for the crew vessels, plays the
 // script and prints its log, which the cases read back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,17 +64,13 @@ struct ScenarioRun {
 // in a scratch installation with the crew add-on present.
 ScenarioRun runScenario(const testsupport::ScratchDir &dir, const std::string &name, int steps) {
     const std::string base = std::string(SCENARIO_DIR) + "/" + name;
-    const std::string command = std::string(SIMHOST_PROGRAM) + " --root=" + dir.path() + " --scenariox=" + base +
-                                ".scn --script=" + base + ".script --plugin=" + SOUND_PLUGIN +
-                                " --maxframes=" + std::to_string(steps) + " --save=saved.scn 2>&1";
+    const std::string args = "--root=" + dir.path() + " --scenariox=" + base + ".scn --script=" + base +
+                             ".script --plugin=" + SOUND_PLUGIN + " --maxframes=" + std::to_string(steps) +
+                             " --save=saved.scn";
     ScenarioRun run;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::HostRun host = testsupport::runProgram(SIMHOST_PROGRAM, args);
+    run.output = host.output;
+    run.status = host.status;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
         double t;

@@ -48,7 +48,7 @@ protected:
         return *static_cast<DUSTRIDER *>(v->iface);
     }
 
-    std::string log() const { return scratch.read(kLogFile); }
+    std::string log() const { return asText(scratch.read(kLogFile)); }
 
     testsupport::ScratchDir scratch;  // first in, last out: the world's working directory
     std::unique_ptr<sim::World> world;
@@ -94,10 +94,10 @@ TEST_F(RoverSoundTest, WithTheAddonEachRoverSwitchesItsOptionsOffForItsOwnId) {
 TEST_F(RoverSoundTest, TheHostsReportListsTheOptionCalls) {
     loadAddon(kFullAddon);
     createRover("Rover1");
-    std::vector<std::string> expected{"OrbiterSound.so: 8 SoundOption3 calls"};
+    const std::string file = testsupport::moduleFile("OrbiterSound");
+    std::vector<std::string> expected{file + ": 8 SoundOption3 calls"};
     for (int option : {5, 6, 7, 1, 13, 14, 16, 17})
-        expected.push_back("OrbiterSound.so: SoundOption3(id 0, option " + std::to_string(option) +
-                           ", value 0)");
+        expected.push_back(file + ": SoundOption3(id 0, option " + std::to_string(option) + ", value 0)");
     EXPECT_EQ(world->pluginReports(), expected);
 }
 

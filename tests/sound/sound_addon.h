@@ -2,11 +2,11 @@
 // its plug-ins, with its record of "SoundOption3" calls.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "sim/library.h"
 
 namespace soundtest {
 
@@ -47,7 +47,7 @@ protected:
 private:
     template <typename F>
     F query(const char *name) const {
-        void *sym = dlsym(handle_, name);
+        void *sym = sim::library::symbol(handle_, name);
         if (sym == nullptr) throw std::runtime_error(std::string("stand-in lacks ") + name);
         return reinterpret_cast<F>(sym);
     }
@@ -58,18 +58,38 @@ private:
 // may end that earlier.
 class LoadedAddon : public AddonRecord {
 public:
-    explicit LoadedAddon(const char *path) : AddonRecord(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        if (handle() == nullptr) throw std::runtime_error(dlerror());
-    }
+    explicit LoadedAddon(const char *path) : AddonRecord(open(path)) {}
     ~LoadedAddon() { unload(); }
     LoadedAddon(const LoadedAddon &) = delete;
     LoadedAddon &operator=(const LoadedAddon &) = delete;
 
     void unload() {
-        if (handle() != nullptr) dlclose(handle());
+        std::string ignored;
+        if (handle() != nullptr) sim::library::close(handle(), ignored);
         reset();
     }
+
+private:
+    static void *open(const char *path) {
+        std::string message;
+        void *handle = sim::library::open(path, message);
+        if (handle == nullptr) throw std::runtime_error(message);
+        return handle;
+    }
 };
+
+// A text file's content with the platform's line ends as "\n": the log is
+// a text file, with "\r\n" line ends on Windows.
+inline std::string asText(const std::string &bytes) {
+#ifdef _WIN32
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+    return text;
+#else
+    return bytes;
+#endif
+}
 
 // What the log holds after the connection wrote entries with these first
 // texts into a file it created.

@@ -24,7 +24,7 @@ OBJHANDLE const kVesselB = &vesselB;
 class SoundLinkTest : public ::testing::Test {
 protected:
     testsupport::ScratchDir scratch;
-    std::string log() const { return scratch.read(kLogFile); }
+    std::string log() const { return asText(scratch.read(kLogFile)); }
 };
 
 // ---------------------------------------------------------------- connection
@@ -171,12 +171,16 @@ TEST_F(SoundLinkTest, UnopenableLogDropsTheEntryUncountedUntilItCanBeWritten) {
 
 // A log that opens but takes no bytes (the full device) is not counted.
 TEST_F(SoundLinkTest, LogThatCannotBeWrittenIsNotCounted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs the full device /dev/full, which Windows has no counterpart of";
+#else
     struct stat st;
     if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
     fs::create_symlink("/dev/full", kLogFile);
     EXPECT_EQ(writeSoundLog("lost", ""), -1);
     EXPECT_EQ(connectSoundAddon(kVesselA), -1);
     EXPECT_EQ(soundLogCount, 0);
+#endif
 }
 
 }  // namespace

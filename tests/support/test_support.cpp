@@ -1,9 +1,16 @@
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +23,61 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 std::string runtimeDir() { return ROVER_RUNTIME_DIR; }
+
+#ifdef _WIN32
+
+HostRun runProgram(const std::string &program, const std::string &args) {
+    // The command interpreter takes the program in its native form; the
+    // outer quotes keep its own quote handling from eating the inner ones.
+    std::string native = program;
+    for (char &c : native)
+        if (c == '/') c = '\\';
+    std::string command = "\"\"" + native + "\" " + args + " 2>&1\"";
+    HostRun run{-1, {}};
+    FILE *pipe = _popen(command.c_str(), "rb");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+    run.status = _pclose(pipe);
+    // Text as the programs wrote it, line ends as on every platform.
+    std::string text;
+    for (size_t i = 0; i < run.output.size(); ++i)
+        if (!(run.output[i] == '\r' && i + 1 < run.output.size() && run.output[i + 1] == '\n')) text += run.output[i];
+    run.output = text;
+    return run;
+}
+
+namespace {
+
+// Scratch folders of the Windows build live in its build folder: the
+// paths the build gives the tests name the same drive.
+std::string newScratchFolder() {
+    static std::atomic<unsigned> counter{0};
+    fs::path root = ROVER_SCRATCH_ROOT;
+    fs::create_directories(root);
+    const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = root / ("rover-test-" + std::to_string(_getpid()) + "-" + std::to_string(stamp % 1000000) +
+                                     "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) return candidate.string();
+    }
+    throw std::runtime_error("cannot create a scratch folder");
+}
+
+bool sameNameIgnoringCase(const std::string &a, const char *b) {
+    std::string lower(b);
+    if (a.size() != lower.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(lower[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+#else
 
 HostRun runProgram(const std::string &program, const std::string &args) {
     std::string command = program + " " + args + " 2>&1";
@@ -30,10 +92,22 @@ HostRun runProgram(const std::string &program, const std::string &args) {
     return run;
 }
 
-ScratchDir::ScratchDir() {
+namespace {
+
+std::string newScratchFolder() {
     std::string pattern = (fs::temp_directory_path() / "rover-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    return pattern;
+}
+
+bool sameNameIgnoringCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+#endif
+
+ScratchDir::ScratchDir() {
+    path_ = newScratchFolder();
     previous_ = fs::current_path().string();
     fs::current_path(path_);
 }
@@ -61,20 +135,40 @@ std::string ScratchDir::read(const std::string &relative) const {
     return out.str();
 }
 
+void ScratchDir::placeFile(const std::string &from, const std::string &relative) const {
+    fs::path to = fs::path(path_) / relative;
+    fs::create_directories(to.parent_path());
+#ifdef _WIN32
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec) fs::copy_file(from, to);
+#else
+    fs::create_symlink(from, to);
+#endif
+}
+
 void ScratchDir::linkRuntime() const {
     fs::path modules = fs::path(path_) / "Modules";
     fs::create_directories(modules);
     for (const auto &entry : fs::directory_iterator(fs::path(runtimeDir()) / "Modules")) {
         // Whether the crew add-on is installed is each test's own choice.
-        if (strcasecmp(entry.path().filename().c_str(), "UMmu.dll") == 0) continue;
-        fs::create_symlink(entry.path(), modules / entry.path().filename());
+        if (sameNameIgnoringCase(entry.path().filename().string(), "UMmu.dll")) continue;
+        placeFile(entry.path().string(), "Modules/" + entry.path().filename().string());
     }
     // Config/ itself stays local: exchange files are written there.
     fs::path config = fs::path(path_) / "Config";
     fs::create_directories(config);
+#ifdef _WIN32
+    fs::copy(fs::path(runtimeDir()) / "Config" / "Vessels", config / "Vessels", fs::copy_options::recursive);
+#else
     fs::create_directory_symlink(fs::path(runtimeDir()) / "Config" / "Vessels", config / "Vessels");
+#endif
 }
 
+#ifdef _WIN32
+void ScratchDir::installCrewAddon() const { placeFile(runtimeDir() + "/Modules/UMmu.dll", "Modules/UMmu.dll"); }
+#else
 void ScratchDir::installCrewAddon() const { write("Modules/UMmu.dll", "crew add-on stand-in\n"); }
+#endif
 
 }  // namespace testsupport

@@ -6,6 +6,36 @@
 
 namespace testsupport {
 
+// A module's file name on this platform: NAME.dll on Windows, NAME.so elsewhere.
+#ifdef _WIN32
+inline constexpr const char *kModuleSuffix = ".dll";
+#else
+inline constexpr const char *kModuleSuffix = ".so";
+#endif
+inline std::string moduleFile(const std::string &stem) { return stem + kModuleSuffix; }
+
+// A relative path as the platform's own path functions write it:
+// backslashes on Windows.
+inline std::string nativePath(std::string path) {
+#ifdef _WIN32
+    for (char &c : path)
+        if (c == '/') c = '\\';
+#endif
+    return path;
+}
+
+// What the platform's loader says when a module file is missing, is no
+// module, or lacks a named export.
+#ifdef _WIN32
+inline constexpr const char *kLoaderMissingFile = "(error 126)";
+inline constexpr const char *kLoaderNotAModule = "(error 193)";
+inline constexpr const char *kLoaderMissingExport = "(error 127)";
+#else
+inline constexpr const char *kLoaderMissingFile = "cannot open shared object file";
+inline constexpr const char *kLoaderNotAModule = "invalid ELF header";
+inline constexpr const char *kLoaderMissingExport = "undefined symbol: ";
+#endif
+
 // The build's runtime folder: Modules/ (the built vessel modules and
 // add-on stand-ins) and Config/ (class configurations).
 std::string runtimeDir();
@@ -18,7 +48,8 @@ struct HostRun {
     int status;
     std::string output;
 };
-// Runs program with the arguments through the shell.
+// Runs program with the arguments through the shell (the command
+// interpreter on Windows).
 HostRun runProgram(const std::string &program, const std::string &args);
 
 class ScratchDir {
@@ -37,8 +68,12 @@ public:
     // Links the runtime folder's Modules/ and Config/Vessels in, so vessel
     // classes resolve; the crew add-on's presence file is left out.
     void linkRuntime() const;
-    // Places the crew add-on's presence file ("Modules/UMmu.dll").
+    // Places the crew add-on's presence file ("Modules/UMmu.dll"). On Windows
+    // that file is the crew add-on stand-in's module itself.
     void installCrewAddon() const;
+    // Places a file of the build here under another name: a hard link, or a
+    // copy where the file system has none.
+    void placeFile(const std::string &from, const std::string &relative) const;
 
 private:
     std::string path_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "rover_fixture.h"
@@ -14,7 +15,7 @@ namespace rovertest {
 // Vessel frame to global frame: turned by heading about the up axis, after
 // being pitched nose up about its right axis.
 inline MATRIX3 attitude(double headingDeg, double pitchDeg) {
-    const double h = headingDeg * M_PI / 180, p = pitchDeg * M_PI / 180;
+    const double h = headingDeg * std::numbers::pi / 180, p = pitchDeg * std::numbers::pi / 180;
     const MATRIX3 yaw{{std::cos(h), 0, std::sin(h), 0, 1, 0, -std::sin(h), 0, std::cos(h)}};
     const MATRIX3 pitch{{1, 0, 0, 0, std::cos(p), std::sin(p), 0, -std::sin(p), std::cos(p)}};
     MATRIX3 r;

@@ -1,0 +1,90 @@
+# The module boundary of the Windows deliverables, read from their PE files:
+#
+#   cmake -DOBJDUMP=... -DCXXFILT=... -DMODULES="a.dll;b.dll" -P pe_boundary.cmake
+#
+# Each module exports exactly ovcInit, ovcExit and GetModuleVersion, and
+# imports only from the stand-in host's DLL (the host interface, nothing
+# else of it), the C++ runtime DLLs and the system. Any fault is reported,
+# all of them, and the script fails.
+
+cmake_minimum_required(VERSION 3.20)
+
+set(expected_exports GetModuleVersion ovcExit ovcInit)
+set(allowed_dlls simhost.dll kernel32.dll msvcrt.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+set(host_interface_patterns
+  "^VESSEL::" "^VESSEL2::" "^oapi[A-Za-z_]*\\(" "^InitLib\\(" "^Date2Int\\("
+  "^typeinfo for VESSEL2$" "^vtable for VESSEL2$")
+
+set(faults "")
+foreach(module ${MODULES})
+  get_filename_component(file ${module} NAME)
+  execute_process(COMMAND ${OBJDUMP} -p ${module} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    list(APPEND faults "${file}: objdump failed")
+    continue()
+  endif()
+  string(REPLACE ";" "," dump "${dump}")
+  string(REPLACE "\n" ";" lines "${dump}")
+
+  set(section "")
+  set(dll "")
+  set(exports "")
+  set(dlls "")
+  set(host_imports "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(section exports)
+    elseif(line MATCHES "^[ \t]*DLL Name: (.+)$")
+      set(section imports)
+      set(dll "${CMAKE_MATCH_1}")
+      string(TOLOWER "${dll}" dll)
+      list(APPEND dlls "${dll}")
+    elseif(line MATCHES "^[ \t]*$" OR line MATCHES "^The ")
+      set(section "")
+    elseif(section STREQUAL "exports" AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] ([^ ]+)$")
+      list(APPEND exports "${CMAKE_MATCH_1}")
+    elseif(section STREQUAL "imports" AND dll STREQUAL "simhost.dll"
+           AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+([^ ]+)")
+      list(APPEND host_imports "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+
+  list(SORT exports)
+  if(NOT exports STREQUAL expected_exports)
+    list(APPEND faults "${file} exports [${exports}], not exactly [${expected_exports}]")
+  endif()
+  foreach(d ${dlls})
+    if(NOT d IN_LIST allowed_dlls AND NOT d MATCHES "^api-ms-win-")
+      list(APPEND faults "${file} imports from ${d}")
+    endif()
+  endforeach()
+  if(NOT "simhost.dll" IN_LIST dlls)
+    list(APPEND faults "${file} does not import the host interface from simhost.dll")
+  endif()
+  set(has_initlib FALSE)
+  foreach(symbol ${host_imports})
+    execute_process(COMMAND ${CXXFILT} ${symbol} OUTPUT_VARIABLE readable OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(allowed FALSE)
+    foreach(pattern ${host_interface_patterns})
+      if(readable MATCHES "${pattern}")
+        set(allowed TRUE)
+      endif()
+    endforeach()
+    if(NOT allowed)
+      list(APPEND faults "${file} takes ${readable} from the stand-in host: not the host interface")
+    endif()
+    if(readable MATCHES "^InitLib\\(")
+      set(has_initlib TRUE)
+    endif()
+  endforeach()
+  if(NOT has_initlib)
+    list(APPEND faults "${file} does not import InitLib: its load glue is missing")
+  endif()
+  list(LENGTH host_imports count)
+  message(STATUS "${file}: exports [${exports}]; imports ${count} host interface names; DLLs [${dlls}]")
+endforeach()
+
+if(faults)
+  string(REPLACE ";" "\n  " text "${faults}")
+  message(FATAL_ERROR "module boundary faults:\n  ${text}")
+endif()

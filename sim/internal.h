@@ -86,8 +86,9 @@ public:
 
 private:
     char *line_ = nullptr;
-    void *mapping_ = nullptr;
-    size_t mappingBytes_ = 0;
+    // The pages around the line; the sanitizer build allocates it instead.
+    [[maybe_unused]] void *mapping_ = nullptr;
+    [[maybe_unused]] size_t mappingBytes_ = 0;
 };
 
 // Keeps the world's callback depth for the duration of one callback.
@@ -102,7 +103,7 @@ private:
     int &depth_;
 };
 
-struct __attribute__((visibility("hidden"))) World::Impl {
+struct World::Impl {  // hidden, as declared in world.h
     Settings settings;
     std::vector<std::unique_ptr<Vessel>> vessels;  // the host's list order
     std::unordered_map<void *, Vessel *> byHandle;  // the live vessels by handle

@@ -64,10 +64,9 @@ std::string summaryTable(sim::World &world) {
         if (v == nullptr) continue;
         std::string crew;
         for (const CrewMember &m : roster(world, h)) crew += (crew.empty() ? "" : ", ") + m.name;
-        if (crew.empty()) crew = "-";
         std::snprintf(line, sizeof line, "%-22s %-10s %10.2f %10.2f %10.2f %8.2f %-8s %9.1f  %s\n", v->name.c_str(),
                       v->className.c_str(), v->position.x, v->position.y, v->position.z, speedOf(*v),
-                      v->landed ? "landed" : "moving", fuelOf(*v), crew.c_str());
+                      v->landed ? "landed" : "moving", fuelOf(*v), crew.empty() ? "-" : crew.c_str());
         out << line;
     }
     return out.str();

@@ -83,7 +83,13 @@ std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines
             std::sscanf(line.c_str() + at, "SoundOption3(id %d, option %d, value %d)", &id, &option, &value) == 3) {
             auto key = std::make_pair(line.substr(0, at), id);
             if (!options.count(key)) order.push_back(key);
-            options[key] += " " + std::to_string(option) + "=" + std::to_string(value);
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+            // about a text literal joined to a temporary string.
+            std::string &text = options[key];
+            text += ' ';
+            text += std::to_string(option);
+            text += '=';
+            text += std::to_string(value);
             continue;
         }
         out.push_back(line);

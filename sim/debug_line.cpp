@@ -1,5 +1,5 @@
 // The debug line in memory of its own, so that a write past its end is
-// caught at the write, whatever its length.
+// caught at the write, whatever its length; its changes go to the log.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -95,5 +95,19 @@ DebugLine::~DebugLine() {
 }
 
 #endif
+
+void World::Impl::checkDebugLine() {
+    std::string text(debug.data(), strnlen(debug.data(), kDebugLineBytes));
+    if (text != lastDebugText) {
+        lastDebugText = text;
+        note("debug: " + text);
+    }
+}
+
+char *World::debugString() { return impl_->debug.data(); }
+
+std::string World::debugText() const {
+    return std::string(impl_->debug.data(), strnlen(impl_->debug.data(), kDebugLineBytes));
+}
 
 }  // namespace sim

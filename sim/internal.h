@@ -147,6 +147,8 @@ struct World::Impl {  // hidden, as declared in world.h
     void subStep(std::vector<Vessel *> &body, double h);
     void settleOnGround(Vessel &v);
     void resolvePendingDocks();
+    void updateVisuals();  // visuals.cpp
+    void dropVisual(Vessel &v);
 
     // Class configuration: Config/Vessels/<class>.cfg under the root.
     struct ClassInfo {

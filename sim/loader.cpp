@@ -9,7 +9,9 @@
 // sanitizer runtime refuses it.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "internal.h"
 
@@ -55,6 +57,36 @@ std::string findIgnoringCase(const std::string &root, const std::string &relativ
         }
     }
     return path.lexically_normal().string();
+}
+
+// Class configuration: Config/Vessels/<class>.cfg and the module it names.
+World::Impl::ClassInfo World::Impl::classInfo(const std::string &className) const {
+    ClassInfo info;
+    std::string relative = "Config/Vessels/" + className + ".cfg";
+    info.configPath = findIgnoringCase(settings.root, relative);
+    std::ifstream in(info.configPath);
+    if (!in) return info;
+    info.found = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        info.lines.push_back(line);
+        size_t eq = line.find('=');
+        if (eq != std::string::npos && equalsIgnoreCase(trim(line.substr(0, eq)), "Module"))
+            info.moduleName = trim(line.substr(eq + 1));
+    }
+    return info;
+}
+
+std::string World::Impl::modulePath(const std::string &moduleName) const {
+    std::string name = moduleName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return findIgnoringCase(settings.root, "Modules/" + name + ".so");
+}
+
+std::string World::Impl::fromRoot(const std::string &path) const {
+    if (!path.empty() && path[0] == '/') return path;
+    return findIgnoringCase(settings.root, path);
 }
 
 }  // namespace sim

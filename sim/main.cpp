@@ -227,6 +227,7 @@ int main(int argc, char **argv) {
     settings.root = o.root.empty() ? programFolder(argv[0]) : fromUser(userFolder, o.root);
     settings.dynamics = o.dynamics == "on";
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
+    settings.cameraVisuals = true;  // as the host draws: the focus vessel and those near it have visuals
     // The host runs in its installation folder: modules resolve their
     // relative paths ("modules\\UMmu.dll", "config\\UMmutmp.cfg") there.
     std::error_code ec;

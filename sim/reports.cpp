@@ -23,12 +23,6 @@ double fuelOf(const Vessel &v) {
     return kg;
 }
 
-// Degrees from +z toward +x of the vessel's nose, 0 .. 360.
-double headingOf(const Vessel &v) {
-    double h = std::atan2(v.rotation.m13, v.rotation.m33) * 180.0 / kPi;
-    return h < 0 ? h + 360.0 : h;
-}
-
 std::string format(const char *fmt, double x) {
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, x);
@@ -52,6 +46,11 @@ std::string xmlEscape(const std::string &s) {
 }
 
 }  // namespace
+
+double headingOf(const Vessel &v) {
+    double h = std::atan2(v.rotation.m13, v.rotation.m33) * 180.0 / kPi;
+    return h < 0 ? h + 360.0 : h;
+}
 
 std::string summaryTable(sim::World &world) {
     std::ostringstream out;

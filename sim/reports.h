@@ -12,6 +12,9 @@
 
 namespace simcli {
 
+// Degrees from +z (north) toward +x (east) of the vessel's nose, 0 .. 360.
+double headingOf(const Vessel &v);
+
 // The closing table: each vessel's position, speed, status, fuel and crew.
 std::string summaryTable(sim::World &world);
 

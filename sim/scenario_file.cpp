@@ -168,6 +168,9 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
     }
     impl_->resolvePendingDocks();
     if (!focusName.empty()) setFocus(findByName(focusName)->handle);
+    ActiveWorld active(impl_.get());
+    impl_->updateVisuals();  // the first frame
+    impl_->checkDebugLine();
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Scripts: read once into typed commands, then run at their times.
 #include "script.h"
 
+#include "reports.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +73,7 @@ bool groupType(const std::string &name, THGROUP_TYPE &type) {
 bool quantityOf(const std::string &name, Quantity &q, int &animation) {
     static const std::map<std::string, Quantity> kQuantities = {
         {"x", Quantity::X},        {"y", Quantity::Y},       {"z", Quantity::Z},
-        {"speed", Quantity::Speed}, {"emptymass", Quantity::EmptyMass}, {"fuel", Quantity::Fuel}};
+        {"speed", Quantity::Speed}, {"heading", Quantity::Heading}, {"emptymass", Quantity::EmptyMass}, {"fuel", Quantity::Fuel}};
     auto it = kQuantities.find(name);
     if (it != kQuantities.end()) {
         q = it->second;
@@ -182,7 +184,7 @@ std::string parseCommand(const std::vector<std::string> &w, const std::string &r
             if (args != 5) return "expected: expect value VESSEL QUANTITY MIN MAX";
             c.vessel = w[2];
             if (!quantityOf(w[3], c.quantity, c.animation))
-                return "unknown quantity " + w[3] + " (x y z speed emptymass fuel anim:N)";
+                return "unknown quantity " + w[3] + " (x y z speed heading emptymass fuel anim:N)";
             if (!parseNumber(w[4], c.min) || !parseNumber(w[5], c.max) || c.min > c.max)
                 return "bounds must be finite numbers MIN <= MAX, not " + w[4] + " " + w[5];
         } else {
@@ -424,6 +426,7 @@ bool ScriptRunner::run(const Command &c, std::string &error) {
         case Quantity::Speed:
             value = std::sqrt(v->velocity.x * v->velocity.x + v->velocity.y * v->velocity.y + v->velocity.z * v->velocity.z);
             break;
+        case Quantity::Heading: value = headingOf(*v); break;
         case Quantity::EmptyMass: value = v->emptyMass; break;
         case Quantity::Fuel: value = fuelMass(*v); break;
         case Quantity::Animation:

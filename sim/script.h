@@ -17,7 +17,7 @@ enum class Op {
 };
 
 // What a value check reads from a vessel.
-enum class Quantity { X, Y, Z, Speed, EmptyMass, Fuel, Animation };
+enum class Quantity { X, Y, Z, Speed, Heading, EmptyMass, Fuel, Animation };
 
 struct Command {
     double time = 0;  // s

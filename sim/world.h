@@ -110,6 +110,7 @@ public:
     VESSEL *iface = nullptr;  // what the module's ovcInit returned (or the host's own object)
     sim::LoadedModule *module = nullptr;  // null for a vessel without a module
     bool markedForDeletion = false;
+    VISHANDLE visual = nullptr;  // its visual while it has one (Settings::cameraVisuals)
 
     // Physical set-up, as last set
     double size = 1, emptyMass = 0;  // m, kg
@@ -199,11 +200,21 @@ struct Settings {
     // the host's default callbacks (true), or is refused with an error naming
     // the missing file (false, as the real host does; the command line's default).
     bool plainVesselForUnknownClass = true;
+    // As the host draws its frames: the camera follows the focus vessel, and
+    // every vessel within kVisualRange of it has a visual. Visuals are made
+    // (clbkVisualCreated) and dropped (clbkVisualDestroyed) between steps:
+    // once a scenario is loaded, after a focus change and after each step.
+    // Off (tests call createVisual themselves), no vessel gets one unasked;
+    // the command line's default is on.
+    bool cameraVisuals = false;
 };
 
 constexpr double kMinStep = 1e-3;     // s
 constexpr double kMaxStep = 10.0;     // s
 constexpr double kMaxGravity = 100.0;  // m/s^2
+// How far from the camera a vessel has a visual: a rover a few metres long
+// is still a few pixels wide at this distance.
+constexpr double kVisualRange = 5000.0;  // m
 
 // Why the settings cannot make a world (a step, gravity or date that is not
 // a finite number in its range), or empty. The World constructor throws
@@ -370,7 +381,7 @@ public:
     OBJHANDLE setFocus(OBJHANDLE h);
     // Offers a key press (or release) to the focus vessel; its result.
     int pressKey(DWORD key, bool down = true);
-    // Calls clbkVisualCreated on the vessel.
+    // Calls clbkVisualCreated on the vessel (whatever the camera sees).
     void createVisual(OBJHANDLE h);
     // Sets every thruster of the vessel's groups of that type to the level.
     // False for a level that is not a number in 0 .. 1 (noted in the log,

@@ -2,8 +2,11 @@
 // checks, defaults, reports and the samples under scenarios/.
 #include <expat.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -143,6 +146,63 @@ TEST(SimhostOptions, HelpListsEveryOptionAndFilesAreTheUsersOwn) {
     EXPECT_FALSE(dir.exists("mid.scn"));
 }
 
+// The program on a terminal: standard output and error both on a new
+// pseudo-terminal, as in a user's shell. What it printed, and its status.
+HostRun runOnTerminal(const std::vector<std::string> &args) {
+    HostRun run{-1, {}};
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return run;
+    if (pid == 0) {
+        std::vector<char *> argv{const_cast<char *>(SIMHOST_PROGRAM)};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SIMHOST_PROGRAM, argv.data());
+        _exit(127);
+    }
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) run.output.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // EIO once the program has gone and the terminal closed
+    }
+    close(master);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+// The progress line is for people at a terminal: never in a pipe or a file,
+// nor with --quiet, and wiped before the log goes on.
+TEST(SimhostOptions, TheProgressLineShowsOnlyOnATerminal) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("run.scn", kTwoRovers);
+    const std::string scenario = "--scenariox=" + dir.path() + "/run.scn", root = "--root=" + dir.path();
+    struct Case {
+        bool terminal, quiet, shows;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Case &c : cases) {
+        std::vector<std::string> args{root, scenario, "--until=2"};
+        if (c.quiet) args.push_back("--quiet");
+        std::string joined;
+        for (const std::string &a : args) joined += a + " ";
+        const HostRun run = c.terminal ? runOnTerminal(args) : runHost(joined);
+        SCOPED_TRACE(std::string(c.terminal ? "terminal" : "pipe") + (c.quiet ? " --quiet" : ""));
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(contains(run.output, "simulation time 2.000 s")) << run.output;
+        EXPECT_EQ(contains(run.output, "running: "), c.shows) << run.output;
+        // Shown, it is wiped before the summary is printed.
+        if (c.shows) {
+            const size_t last = run.output.rfind("running: ");
+            EXPECT_LT(last, run.output.find("\r\033[K", last)) << run.output;
+            EXPECT_LT(run.output.find("\r\033[K", last), run.output.find("vessel ", last)) << run.output;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- reports
 
 struct SvgNames {
@@ -225,6 +285,7 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
         std::string name, args;
         std::vector<std::string> mentions;
         std::string writes;  // a file the run leaves in the scratch folder
+        bool crewAddon = true;
     };
     const Sample samples[] = {
         {"rover-on-the-plain", "--plugin=Modules/OrbiterSound.so",
@@ -239,11 +300,16 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
         {"crew-ejection", "", {"crew: Amos_Trell left Rider-1"}, ""},
         {"speed-brake", "", {}, ""},
         {"crash-drop", "", {}, "crash-drop.saved.scn"},
+        {"yaw-turn", "", {}, ""},
+        {"tilting-part", "", {"key G taken"}, ""},
+        {"crew-addon-absent", "",
+         {"debug: This addon require UMMU addon wich is not installed or outdated.",
+          "crew-addon-absent.scn:13: Rider-1 took no line \"UMMUCREW Capt-Amos_Trell-41-65-74\""}, "", false},
     };
     for (const Sample &s : samples) {
         testsupport::ScratchDir dir;
         dir.linkRuntime();
-        dir.installCrewAddon();
+        if (s.crewAddon) dir.installCrewAddon();
         const std::string base = std::string(SCENARIOS_DIR) + "/" + s.name;
         HostRun run = runHost("--root=. --scenariox=" + base + ".scn --script=" + base + ".script " + s.args);
         EXPECT_EQ(run.status, 0) << s.name << "\n" << run.output;

@@ -190,6 +190,39 @@ TEST(Focus, KeysAndVisualsGoToTheirVessel) {
     EXPECT_EQ(plain.pressKey(OAPI_KEY_E), 0);
 }
 
+// The camera follows the focus vessel: a vessel has a visual while it is
+// within range of it, made and dropped between steps, never twice.
+TEST(Focus, TheCameraGivesVisualsToTheFocusVesselAndThoseNearIt) {
+    sim::Settings settings;
+    settings.cameraVisuals = true;
+    settings.dynamics = false;
+    sim::World world(settings);
+    const double far = sim::kVisualRange + 10;
+    OBJHANDLE a = world.createVessel("A", "Plain", landedAt(0, 0, 0));
+    world.createVessel("B", "Plain", landedAt(100, 0, 50));   // near A, and 4910 m from C
+    OBJHANDLE c = world.createVessel("C", "Plain", landedAt(far, 0, 0));
+    auto visuals = [&] {
+        std::vector<std::string> out;
+        for (const std::string &l : world.lifecycle())
+            if (l.rfind("clbkVisual", 0) == 0 || l.rfind("ovcExit", 0) == 0) out.push_back(l);
+        return out;
+    };
+    using List = std::vector<std::string>;
+    EXPECT_EQ(visuals(), List{}) << "no frame drawn yet";
+    world.step();
+    world.step();
+    EXPECT_EQ(visuals(), (List{"clbkVisualCreated A", "clbkVisualCreated B"}));
+    world.setFocus(c);  // the camera jumps 5 km: A drops out of view, B stays in it
+    EXPECT_EQ(visuals(), (List{"clbkVisualCreated A", "clbkVisualCreated B", "clbkVisualDestroyed A",
+                               "clbkVisualCreated C"}));
+    world.setPosition(a, _V(far - 20, 0, 0));
+    world.deleteVessel(world.findByName("B")->handle);
+    world.step();
+    EXPECT_EQ(visuals(), (List{"clbkVisualCreated A", "clbkVisualCreated B", "clbkVisualDestroyed A",
+                               "clbkVisualCreated C", "clbkVisualDestroyed B", "ovcExit B",
+                               "clbkVisualCreated A"}));
+}
+
 TEST(DebugLine, HoldsTwoHundredFiftySixBytes) {
     ProbeWorld p;
     p.make("writer");

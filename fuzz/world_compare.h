@@ -1,8 +1,9 @@
 // What a world holds, compared between a world loaded from a scenario and
 // the world loaded from what the first one saved: the same vessels in the
 // same order, with the same names, classes, status, docks and tank levels,
-// positions and velocities exactly (they are saved as exact texts), and
-// attitudes and turn rates to rounding (they go through angles in degrees).
+// and the same motion to rounding: attitudes go through angles in degrees,
+// and a landed vessel's height follows from its attitude (it is set down on
+// its touchdown points).
 #pragma once
 
 #include <cmath>
@@ -30,8 +31,10 @@ inline void checkSameWorld(sim::World &a, sim::World &b) {
         const Vessel &x = *a.find(va[i]), &y = *b.find(vb[i]);
         FUZZ_CHECK(x.name == y.name && x.className == y.className);
         FUZZ_CHECK(x.landed == y.landed);
-        FUZZ_CHECK(x.position.x == y.position.x && x.position.y == y.position.y && x.position.z == y.position.z);
-        FUZZ_CHECK(x.velocity.x == y.velocity.x && x.velocity.y == y.velocity.y && x.velocity.z == y.velocity.z);
+        FUZZ_CHECK(near(x.position.x, y.position.x) && near(x.position.y, y.position.y) &&
+                   near(x.position.z, y.position.z));
+        FUZZ_CHECK(near(x.velocity.x, y.velocity.x) && near(x.velocity.y, y.velocity.y) &&
+                   near(x.velocity.z, y.velocity.z));
         for (int k = 0; k < 9; ++k) FUZZ_CHECK(near(x.rotation.data[k], y.rotation.data[k]));
         FUZZ_CHECK(near(x.angularVelocity.x, y.angularVelocity.x) && near(x.angularVelocity.y, y.angularVelocity.y) &&
                    near(x.angularVelocity.z, y.angularVelocity.z));

@@ -441,7 +441,7 @@ public:
     // The world's state stays inside the library, hidden there from its
     // first declaration (compilers want one visibility throughout); to users
     // of the library it is an incomplete type of no visibility of its own.
-#ifdef SIMHOST_LIBRARY
+#ifdef SIMHOST_INSIDE_LIBRARY
     struct __attribute__((visibility("hidden"))) Impl;
 #else
     struct Impl;

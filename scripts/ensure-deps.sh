@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs, quietly and only when missing, the Debian packages the build and
-# the tests need: compiler, CMake, Ninja, GoogleTest, Google Benchmark,
-# binutils, CLI11 (the command line) and expat (the tests read the pictures);
-# for the Windows stage (unless ROVER_SKIP_WINE=1) MinGW-w64 and Wine.
+# the tests need: compilers (GCC for the normal build, clang with its
+# sanitizer and fuzzer runtimes for the sanitizer and fuzz builds), CMake,
+# Ninja, GoogleTest, Google Benchmark, binutils, CLI11 (the command line) and
+# expat (the tests read the pictures); for the Windows stage (unless
+# ROVER_SKIP_WINE=1) MinGW-w64 and Wine.
 # Without root and without sudo it says what to install instead.
 set -euo pipefail
 
 missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
+command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+# The sanitizer and fuzzer runtimes come apart from the compiler.
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || missing+=(libclang-rt-dev)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
 command -v nm >/dev/null 2>&1 || missing+=(binutils)

@@ -8,7 +8,7 @@ scripts/ensure-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== building (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVER_WARNINGS_AS_ERRORS=ON >/dev/null
 # Ninja prints one progress line per step, and the compiler's messages on failure.
 if ! cmake --build build -j "$jobs" --target simhost_cli DUSTRIDER1 RIDERUMMU sound_standin; then
   echo "sample.sh: the build failed (messages above)" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test three times: a normal build (build/), a build
-# with the address and undefined-behaviour sanitizers (build-asan/), and a
-# Windows build (build-mingw/, MinGW-w64) whose tests run under Wine.
+# Builds and runs every test three times: a normal build with GCC (build/),
+# a build with clang and the address and undefined-behaviour sanitizers
+# (build-asan/), so that both compilers build everything, and a Windows build
+# (build-mingw/, MinGW-w64) whose tests run under Wine. Warnings are errors.
 # ROVER_SKIP_WINE=1 leaves the Windows stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,9 +11,18 @@ scripts/ensure-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 for variant in normal sanitize; do
   # Benchmarks have a build of their own (scripts/bench.sh).
-  if [ "$variant" = normal ]; then dir=build; flags=(-DROVER_BENCHMARKS=OFF); else dir=build-asan; flags=(-DROVER_SANITIZE=ON -DROVER_BENCHMARKS=OFF); fi
-  echo "== $variant build ($dir)"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  if [ "$variant" = normal ]; then
+    dir=build; cc=$(command -v gcc); cxx=$(command -v g++); flags=(-DROVER_BENCHMARKS=OFF)
+  else
+    dir=build-asan; cc=$(command -v clang); cxx=$(command -v clang++); flags=(-DROVER_SANITIZE=ON -DROVER_BENCHMARKS=OFF)
+  fi
+  # A folder configured for another compiler is configured afresh.
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$cxx" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  echo "== $variant build ($dir, $cxx)"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DROVER_WARNINGS_AS_ERRORS=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
@@ -24,7 +34,8 @@ if [ "${ROVER_SKIP_WINE:-0}" = 1 ]; then
 fi
 dir=build-mingw
 echo "== Windows build ($dir)"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DROVER_WARNINGS_AS_ERRORS=ON >/dev/null
 # The build's own Wine prefix, made once (half a minute). Wine's server then
 # stays up for the whole stage, so each test process starts in well under a
 # second; a server left from an earlier run is stopped first.

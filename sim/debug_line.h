@@ -25,8 +25,9 @@ public:
 
 private:
     char *line_ = nullptr;
-    void *mapping_ = nullptr;
-    size_t mappingBytes_ = 0;
+    // The pages around the line; the sanitizer build allocates it instead.
+    [[maybe_unused]] void *mapping_ = nullptr;
+    [[maybe_unused]] size_t mappingBytes_ = 0;
 };
 
 }  // namespace sim

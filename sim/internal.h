@@ -116,7 +116,7 @@ private:
     int &depth_;
 };
 
-struct __attribute__((visibility("hidden"))) World::Impl {
+struct World::Impl {  // hidden, as declared in world.h
     Settings settings;
     std::vector<std::unique_ptr<Vessel>> vessels;  // the host's list order
     VesselTable byHandle;  // the live vessels by handle

@@ -63,10 +63,9 @@ std::string summaryTable(sim::World &world) {
         if (v == nullptr) continue;
         std::string crew;
         for (const CrewMember &m : roster(world, h)) crew += (crew.empty() ? "" : ", ") + m.name;
-        if (crew.empty()) crew = "-";
         std::snprintf(line, sizeof line, "%-22s %-10s %10.2f %10.2f %10.2f %8.2f %-8s %9.1f  %s\n", v->name.c_str(),
                       v->className.c_str(), v->position.x, v->position.y, v->position.z, speedOf(*v),
-                      v->landed ? "landed" : "moving", fuelOf(*v), crew.c_str());
+                      v->landed ? "landed" : "moving", fuelOf(*v), crew.empty() ? "-" : crew.c_str());
         out << line;
     }
     return out.str();
@@ -83,7 +82,13 @@ std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines
             std::sscanf(line.c_str() + at, "SoundOption3(id %d, option %d, value %d)", &id, &option, &value) == 3) {
             auto key = std::make_pair(line.substr(0, at), id);
             if (!options.count(key)) order.push_back(key);
-            options[key] += " " + std::to_string(option) + "=" + std::to_string(value);
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+            // about a text literal joined to a temporary string.
+            std::string &text = options[key];
+            text += ' ';
+            text += std::to_string(option);
+            text += '=';
+            text += std::to_string(value);
             continue;
         }
         out.push_back(line);

@@ -204,6 +204,50 @@ void writeDefaultState(World &world, Vessel &v, ScenarioWriter::Impl *writer) {
     if (!docks.empty()) put(writer, "DOCKINFO", docks);
 }
 
+namespace {
+
+// Where a "p:q," dock entry starts at i (digits, colon, digits, comma), the
+// length of "p:q,", else 0.
+size_t dockEntryHead(const std::string &s, size_t i) {
+    size_t j = i;
+    auto digits = [&] {
+        const size_t from = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+        return j > from;
+    };
+    if (!digits() || j >= s.size() || s[j++] != ':' || !digits() || j >= s.size() || s[j++] != ',') return 0;
+    return j - i;
+}
+
+// "DOCKINFO p:q,NAME p:q,NAME ...". A vessel name may hold spaces (block
+// names are "Name:Class" lines), so an entry ends only where a space is
+// followed by the next "p:q,".
+bool dockLinks(const std::string &line, std::vector<ScenarioStatus::DockLink> &links) {
+    const std::string t = trim(line);
+    size_t at = t.find_first_of(" \t");
+    if (at == std::string::npos) return false;
+    const std::string rest = trim(t.substr(at));
+    size_t start = 0;
+    while (start < rest.size()) {
+        const size_t head = dockEntryHead(rest, start);
+        if (head == 0) return false;
+        size_t end = start + head;
+        while (end < rest.size() && !(rest[end] == ' ' && dockEntryHead(rest, end + 1) != 0)) ++end;
+        const std::string entry = rest.substr(start, end - start);
+        const size_t colon = entry.find(':'), comma = entry.find(',');
+        int port = 0, otherPort = 0;
+        const std::string name = entry.substr(comma + 1);
+        if (!toInt(entry.substr(0, colon), port) || !toInt(entry.substr(colon + 1, comma - colon - 1), otherPort) ||
+            name.empty())
+            return false;
+        links.push_back({static_cast<UINT>(port), static_cast<UINT>(otherPort), name});
+        start = end + 1;
+    }
+    return !links.empty();
+}
+
+}  // namespace
+
 bool parseDefaultLine(const std::string &line, ScenarioStatus &status) {
     std::vector<std::string> w = words(line);
     if (w.empty()) return false;
@@ -258,18 +302,8 @@ bool parseDefaultLine(const std::string &line, ScenarioStatus &status) {
         return true;
     }
     if (equalsIgnoreCase(key, "DOCKINFO")) {
-        if (w.size() < 2) return false;
         std::vector<ScenarioStatus::DockLink> links;
-        for (size_t i = 1; i < w.size(); ++i) {
-            size_t colon = w[i].find(':'), comma = w[i].find(',');
-            int port, otherPort;
-            if (colon == std::string::npos || comma == std::string::npos || comma < colon ||
-                !toInt(w[i].substr(0, colon), port) ||
-                !toInt(w[i].substr(colon + 1, comma - colon - 1), otherPort) || port < 0 ||
-                otherPort < 0 || comma + 1 >= w[i].size())
-                return false;
-            links.push_back({static_cast<UINT>(port), static_cast<UINT>(otherPort), w[i].substr(comma + 1)});
-        }
+        if (!dockLinks(line, links)) return false;
         status.docks.insert(status.docks.end(), links.begin(), links.end());
         return true;
     }

@@ -438,7 +438,14 @@ public:
     long preStepCalls() const;
     long postStepCalls() const;
 
+    // The world's state stays inside the library, hidden there from its
+    // first declaration (compilers want one visibility throughout); to users
+    // of the library it is an incomplete type of no visibility of its own.
+#ifdef SIMHOST_INSIDE_LIBRARY
+    struct __attribute__((visibility("hidden"))) Impl;
+#else
     struct Impl;
+#endif
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -24,7 +24,6 @@ namespace {
 constexpr int kSoundIds = 60;    // ids 0 .. 59
 constexpr int kOptions = 18;     // option numbers 0 .. 17 kept; the add-on knows 1 .. 17
 constexpr int kWaves = 64;       // wave slots per sound id
-constexpr int kVersion = 350;    // reported by GetVersionOBSound3
 
 struct OptionCall {
     int soundId, option, value;
@@ -137,7 +136,10 @@ STANDIN_EXPORT int ReplaceStockOBSound3(int soundId, const char *fileName, int /
 }
 
 #ifndef SOUND_STANDIN_WITHOUT_GET_VERSION
-STANDIN_EXPORT int GetVersionOBSound3() { return kVersion; }
+STANDIN_EXPORT int GetVersionOBSound3() {
+    constexpr int kVersion = 350;  // the add-on version this stand-in reports
+    return kVersion;
+}
 #endif
 
 // ---------------------------------------------------------------- queries for tests and reports

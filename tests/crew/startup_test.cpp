@@ -152,7 +152,8 @@ TEST(CrewStartUp, RoverAfterTheLastEntryStaysInert) {
     std::vector<OBJHANDLE> rovers;
     std::vector<CrewManager> crews(kAirlockLinkCount + 1);
     for (int32_t i = 0; i < kAirlockLinkCount; ++i) {
-        rovers.push_back(w.vessel("R" + std::to_string(i)));
+        // Not "R" + std::to_string(i): GCC 12 at -O3 warns falsely (-Wrestrict) about it.
+        rovers.push_back(w.vessel(std::string("R").append(std::to_string(i))));
         crewtest::makeReady(crews[i], rovers.back());
         ASSERT_EQ(crews[i].linkIndex, i);
     }

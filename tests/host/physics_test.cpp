@@ -271,8 +271,8 @@ TEST(Frames, AirspeedInEveryFrameAtAnyAttitude) {
         EXPECT_NEAR(v.GetAirspeed(), length(velocity), 1e-12);
         EXPECT_NEAR(length(local), length(velocity), 1e-12);
     }
-    VECTOR3 untouched = _V(9, 9, 9);
-    EXPECT_FALSE(v.GetAirspeedVector(static_cast<REFFRAME>(7), untouched));
+    // No frame outside the four is asked for: REFFRAME holds 0 to 3 only, and
+    // forming any other value of it is undefined (clang's sanitizer stops on it).
 }
 
 TEST(Frames, PositionsAndDirectionsConvertConsistently) {

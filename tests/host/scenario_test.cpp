@@ -150,15 +150,23 @@ TEST(Scenarios, LoadCreatesEveryShipWithDocksAndFocus) {
 }
 
 TEST(Scenarios, ADockNamingALaterShipIsMadeOnceThatShipExists) {
-    hosttest::ProbeWorld p;
-    std::string error;
-    ASSERT_TRUE(p.world.loadScenarioText(
-        "BEGIN_SHIPS\nA:Probe\n  DOCKINFO 0:0,B\nEND\nC:Probe\nEND\nB:Probe\nEND\nEND_SHIPS\n", &error))
-        << error;
-    VESSEL &a = *oapiGetVesselInterface(p.world.findByName("A")->handle);
-    VESSEL &b = *oapiGetVesselInterface(p.world.findByName("B")->handle);
-    EXPECT_EQ(a.GetDockStatus(a.GetDockHandle(0)), b.GetHandle());
-    EXPECT_EQ(b.GetDockStatus(b.GetDockHandle(0)), a.GetHandle());
+    // A name may hold spaces: the saved DOCKINFO line must read back.
+    for (const std::string name : {"B", "Ship Two 1"}) {
+        SCOPED_TRACE(name);
+        hosttest::ProbeWorld p;
+        std::string error;
+        ASSERT_TRUE(p.world.loadScenarioText(
+            "BEGIN_SHIPS\nA:Probe\n  DOCKINFO 0:0," + name + "\nEND\nC:Probe\nEND\n" + name + ":Probe\nEND\nEND_SHIPS\n",
+            &error))
+            << error;
+        VESSEL &a = *oapiGetVesselInterface(p.world.findByName("A")->handle);
+        VESSEL &b = *oapiGetVesselInterface(p.world.findByName(name)->handle);
+        EXPECT_EQ(a.GetDockStatus(a.GetDockHandle(0)), b.GetHandle());
+        EXPECT_EQ(b.GetDockStatus(b.GetDockHandle(0)), a.GetHandle());
+        const std::string saved = p.world.saveScenarioText();
+        hosttest::ProbeWorld reloaded;
+        ASSERT_TRUE(reloaded.world.loadScenarioText(saved, &error)) << error << "\n" << saved;
+    }
 }
 
 TEST(Scenarios, ErrorsNameTheProblem) {

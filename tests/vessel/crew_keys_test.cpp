@@ -166,7 +166,8 @@ TEST(KeyE, TheSuitFollowsTheRoleInBothDeliverables) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(d.cls) + " " + c.role);
             const std::string expected = c.suit != nullptr ? c.suit : d.rg09;
-            OBJHANDLE h = sim.createFromLines("R" + std::to_string(n++),
+            // Not "R" + std::to_string(n): GCC 12 at -O3 warns falsely (-Wrestrict) about it.
+            OBJHANDLE h = sim.createFromLines(std::string("R").append(std::to_string(n++)),
                                               {"STATUS Landed", std::string("UMMUCREW ") + c.role + "-Ann_Lee-30-70-80"},
                                               d.cls);
             sim.world.setFocus(h);

@@ -43,7 +43,8 @@ TEST(VisualCreated, StatusTextFollowsTheCrewStartResult) {
 // next one's crew does not start (-1), and its visual says so.
 TEST(VisualCreated, RoverBeyondTheCrewLinksReportsTheGeneralError) {
     RoverSim sim;
-    for (int i = 0; i < 100; ++i) sim.create("R" + std::to_string(i));
+    // Not "R" + std::to_string(i): GCC 12 at -O3 warns falsely (-Wrestrict) about it.
+    for (int i = 0; i < 100; ++i) sim.create(std::string("R").append(std::to_string(i)));
     OBJHANDLE h = sim.create("R100");
     const Rover &r = sim.rover(h);
     EXPECT_EQ(r.crewStartState, -1);

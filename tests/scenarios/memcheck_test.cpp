@@ -12,14 +12,13 @@
 
 namespace {
 
-constexpr int kFrames = 300;         // 6 s of the sample at its 20 ms step
-constexpr int kMemcheckErrors = 99;  // memcheck's exit code when it found something
-
 TEST(Memcheck, CrewTransferSampleRunsClean) {
 #ifdef ROVER_SANITIZED
     GTEST_SKIP() << "memcheck cannot run a program built with the address sanitizer; "
                     "the normal build runs this test";
 #else
+    constexpr int kFrames = 300;         // 6 s of the sample at its 20 ms step
+    constexpr int kMemcheckErrors = 99;  // memcheck's exit code when it found something
     if (std::system("valgrind --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "valgrind is not installed: the module was not run under memcheck";
     testsupport::ScratchDir dir;

@@ -11,30 +11,17 @@
 #include <vector>
 
 #include "crew/crew_manager.h"
+#include "crew_fixture.h"
 #include "fuzz_support.h"
 #include "sim/world.h"
 
 namespace {
 
-constexpr double kBareMass = 350.0;     // kg
+using fuzzcrew::kBareMass;
+using fuzzcrew::readyRover;
+using fuzzcrew::settings;
+
 constexpr size_t kMaxLines = 256;
-
-sim::Settings settings() {
-    sim::Settings s;
-    s.dynamics = false;
-    return s;
-}
-
-OBJHANDLE readyRover(sim::World &world, const char *name, CrewManager &crew, int32_t seats) {
-    VESSELSTATUS status{};
-    OBJHANDLE h = world.createVessel(name, "Plain", status);
-    FUZZ_CHECK(h != nullptr);
-    oapiSetEmptyMass(h, kBareMass);
-    FUZZ_CHECK(crew.init(h) == 1);
-    FUZZ_CHECK(crew.defineAirlock(1, -2.f, 2.f, -2.f, 2.f, -2.f, 2.f) == 1);
-    FUZZ_CHECK(crew.setMaxSeats(seats) == 1);
-    return h;
-}
 
 void checkMember(const CrewMember &m) {
     const size_t nameChars = strnlen(m.name, sizeof m.name);
@@ -53,13 +40,7 @@ void checkMember(const CrewMember &m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const std::string &root = fuzzsupport::scratchRoot();
-    static const bool addonInstalled = [&] {
-        fuzzsupport::writeFile("Modules/UMmu.dll", "crew add-on\n", 12);
-        return true;
-    }();
-    (void)addonInstalled;
-    (void)root;
+    fuzzcrew::installOnce();
 
     // The first byte chooses the seats (1 .. 12), the rest are lines.
     const int32_t seats = size > 0 ? 1 + data[0] % 12 : CrewManager::kDefaultMaxSeats;

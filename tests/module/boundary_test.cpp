@@ -25,15 +25,9 @@ struct Symbol {
 
 // What a command printed; the test fails when it does not exit 0.
 std::string commandOutput(const std::string &command, int expectedStatus = 0) {
-    std::string text;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    int status = pclose(pipe);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, expectedStatus) << command << "\n" << text;
-    return text;
+    const testsupport::HostRun run = testsupport::runProgram(command, "");
+    EXPECT_EQ(run.status, expectedStatus) << command << "\n" << run.output;
+    return run.output;
 }
 
 std::vector<Symbol> dynamicSymbols(const std::string &file, const char *which) {

@@ -20,18 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 std::string commandOutput(const std::string &command) {
-    std::string text;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    int status = pclose(pipe);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << command << "\n" << text;
-    return text;
+    const testsupport::HostRun run = testsupport::runProgram(command, "");
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.output;
+    return run.output;
 }
 
 struct Symbol {

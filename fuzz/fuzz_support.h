@@ -4,8 +4,6 @@
 // the code under test does not hold.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_folder.h"
 
 // A broken property is a finding like a crash: report it and stop.
 #define FUZZ_CHECK(cond)                                                                    \
@@ -44,12 +44,18 @@ struct ScratchFolder {
 inline const std::string &scratchRoot() {
     static ScratchFolder folder = [] {
         ScratchFolder f;
-        std::string pattern = (fs::temp_directory_path() / "rover-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
+#ifdef FUZZ_SCRATCH_ROOT
+        // The Windows build's are in its build folder, on the drive of the
+        // paths the build gives the targets.
+        const fs::path root = FUZZ_SCRATCH_ROOT;
+#else
+        const fs::path root = fs::temp_directory_path();
+#endif
+        f.path = testsupport::makeScratchFolder(root, "rover-fuzz");
+        if (f.path.empty()) {
+            std::fprintf(stderr, "cannot create a scratch folder below %s\n", root.string().c_str());
             std::abort();
         }
-        f.path = pattern;
         fs::current_path(f.path);
         return f;
     }();

@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
     for (const fs::path &p : inputs) {
         std::ifstream in(p, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::printf("replaying %s (%zu bytes)\n", p.filename().c_str(), bytes.size());
+        std::printf("replaying %s (%zu bytes)\n", p.filename().string().c_str(), bytes.size());
         std::fflush(stdout);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }

@@ -13,12 +13,11 @@
 // module-wide crew state back to a fresh load's; it is opened once here and
 // stays loaded for the whole run, since a fuzzing runtime cannot follow a
 // module that is unloaded.
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "sim/library.h"
 #include "sim/world.h"
 #include "world_compare.h"
 
@@ -29,13 +28,16 @@ using Restart = void (*)();
 Restart openModule() {
     fuzzsupport::scratchRoot();
     fuzzsupport::writeFile("Modules/UMmu.dll", "crew add-on\n", 12);
-    const std::string path = std::string(FUZZ_RUNTIME_DIR) + "/Modules/DUSTRIDER1.so";
-    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Through the stand-in host's loader, which gives the worlds below this
+    // same module: the platform's loader counts the references.
+    const std::string path = std::string(FUZZ_RUNTIME_DIR) + "/Modules/DUSTRIDER1" + sim::library::kModuleSuffix;
+    std::string error;
+    void *module = sim::library::open(path, error);
     if (module == nullptr) {
-        std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), dlerror());
+        std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), error.c_str());
         std::abort();
     }
-    auto restart = reinterpret_cast<Restart>(dlsym(module, "RoverFuzzRestart"));
+    auto restart = reinterpret_cast<Restart>(sim::library::symbol(module, "RoverFuzzRestart"));
     FUZZ_CHECK(restart != nullptr);
     return restart;
 }

@@ -10,7 +10,15 @@
 // every vessel stays where it is put.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,11 +58,13 @@ struct FaultWorld {
         const fs::path root = dir.path(), runtime = testsupport::runtimeDir();
         fs::create_directories(root / "Modules");
         fs::create_directories(root / "Config" / "Vessels");
+        // Class configurations are copied, since Fault.cfg joins them.
         for (const auto &e : fs::directory_iterator(runtime / "Modules"))
-            if (e.path().filename() != "UMmu.dll") fs::create_symlink(e.path(), root / "Modules" / e.path().filename());
+            if (e.path().filename() != "UMmu.dll")
+                dir.placeFile(e.path().string(), "Modules/" + e.path().filename().string());
         for (const auto &e : fs::directory_iterator(runtime / "Config" / "Vessels"))
             fs::copy_file(e.path(), root / "Config" / "Vessels" / e.path().filename());
-        fs::create_symlink(FAULT_MODULE, root / "Modules" / "fault_vessel.so");
+        dir.placeFile(FAULT_MODULE, "Modules/" + testsupport::moduleFile("fault_vessel"));
         dir.write("Config/Vessels/Fault.cfg", "ClassName = Fault\nModule = fault_vessel\n");
         dir.installCrewAddon();
     }
@@ -248,59 +258,107 @@ TEST(CrewFaults, CrewVesselCreatedInsideAStepBoardsOnce) {
 
 // Ways a host-style file can be kept from being written: made from what
 // is on disk (the tests run as root, so permission bits stop nothing).
+// Some can be made on one kind of system only; elsewhere the case reports
+// itself skipped with the reason.
 struct FileFault {
-    const char *what;
-    void (*make)(const testsupport::ScratchDir &, const char *file);
+    const char *name;
+    // Makes the fault; what it returns keeps the fault in place while it lives.
+    std::shared_ptr<void> (*make)(const testsupport::ScratchDir &, const char *file);
+    const char *notHere;  // why the fault cannot be made on this system, or null
 };
+
+#ifdef _WIN32
+// The file held open by another program that shares it with nobody: every
+// other open of it fails until that program lets go.
+std::shared_ptr<void> holdUnshared(const testsupport::ScratchDir &d, const char *f) {
+    const std::string path = (fs::path(d.path()) / f).string();
+    const int fd = _sopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    EXPECT_GE(fd, 0) << path;
+    return std::shared_ptr<void>(nullptr, [fd](void *) {
+        if (fd >= 0) _close(fd);
+    });
+}
+#endif
 
 const FileFault kUnwritable[] = {
-    {"a folder in its place",
-     [](const testsupport::ScratchDir &d, const char *f) { fs::create_directory(fs::path(d.path()) / f); }},
-    {"a file where its folder should be",
+    {"FolderInItsPlace",
+     [](const testsupport::ScratchDir &d, const char *f) {
+         fs::create_directory(fs::path(d.path()) / f);
+         return std::shared_ptr<void>();
+     },
+     nullptr},
+#ifdef _WIN32
+    {"FileWhereItsFolderShouldBe", nullptr,
+     "the file system ignores letter case: no file config can stand beside the folder Config of the class "
+     "configurations"},
+    {"FullDisk", nullptr, "Windows has no device that takes no bytes, as /dev/full does"},
+    {"LinkIntoAMissingFolder", nullptr, "this C++ library makes no symbolic links on Windows"},
+    {"HeldOpenSharingNothing", holdUnshared, nullptr},
+#else
+    {"FileWhereItsFolderShouldBe",
      // "config" matches exactly before "Config" is looked up without regard to case.
-     [](const testsupport::ScratchDir &d, const char *) { d.write("config", "not a folder\n"); }},
-    {"a full disk",
-     [](const testsupport::ScratchDir &d, const char *f) { fs::create_symlink("/dev/full", fs::path(d.path()) / f); }},
-    {"a link into a missing folder",
+     [](const testsupport::ScratchDir &d, const char *) {
+         d.write("config", "not a folder\n");
+         return std::shared_ptr<void>();
+     },
+     nullptr},
+    {"FullDisk",
+     [](const testsupport::ScratchDir &d, const char *f) {
+         fs::create_symlink("/dev/full", fs::path(d.path()) / f);
+         return std::shared_ptr<void>();
+     },
+     nullptr},
+    {"LinkIntoAMissingFolder",
      [](const testsupport::ScratchDir &d, const char *f) {
          fs::create_symlink(fs::path(d.path()) / "missing" / "x.cfg", fs::path(d.path()) / f);
-     }},
+         return std::shared_ptr<void>();
+     },
+     nullptr},
+    {"HeldOpenSharingNothing", nullptr,
+     "POSIX systems lock no file against other programs: one held open by another program is written all the same"},
+#endif
 };
 
-TEST(CrewFaults, TransferWhoseExchangeFileCannotBeWrittenKeepsTheMemberAboard) {
-    for (const FileFault &fault : kUnwritable) {
-        SCOPED_TRACE(fault.what);
-        FaultWorld w;
-        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
-        w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat on B
-        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
-        fault.make(w.dir, kTransferFile);
-        w.key(a, OAPI_KEY_E);
-        EXPECT_FALSE(w.exists("UMmuTRover_B"));
-        w.world.step();  // the rover shows its status line
-        EXPECT_NE(w.world.debugText().find("Misc error"), std::string::npos) << w.world.debugText();
-        w.world.run(2);
-        EXPECT_EQ(w.crew(a).size(), 1u);
-        EXPECT_EQ(w.crew(b).size(), 0u);
-        EXPECT_EQ(w.aboard("Ann_Lee"), 1);
-    }
+// The case by its name in the test list, not its bytes.
+void PrintTo(const FileFault &fault, std::ostream *out) { *out << fault.name; }
+
+class UnwritableExchangeFile : public testing::TestWithParam<FileFault> {};
+
+INSTANTIATE_TEST_SUITE_P(CrewFaults, UnwritableExchangeFile, testing::ValuesIn(kUnwritable),
+                         [](const testing::TestParamInfo<FileFault> &info) { return std::string(info.param.name); });
+
+TEST_P(UnwritableExchangeFile, TransferKeepsTheMemberAboard) {
+    const FileFault &fault = GetParam();
+    if (fault.make == nullptr) GTEST_SKIP() << fault.notHere;
+    FaultWorld w;
+    OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+    OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
+    w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat on B
+    ASSERT_TRUE(w.world.dock(a, 0, b, 0));
+    const std::shared_ptr<void> held = fault.make(w.dir, kTransferFile);
+    w.key(a, OAPI_KEY_E);
+    EXPECT_FALSE(w.exists("UMmuTRover_B"));
+    w.world.step();  // the rover shows its status line
+    EXPECT_NE(w.world.debugText().find("Misc error"), std::string::npos) << w.world.debugText();
+    w.world.run(2);
+    EXPECT_EQ(w.crew(a).size(), 1u);
+    EXPECT_EQ(w.crew(b).size(), 0u);
+    EXPECT_EQ(w.aboard("Ann_Lee"), 1);
 }
 
-TEST(CrewFaults, EvaWhoseExchangeFileCannotBeWrittenStillBringsTheMemberBackByName) {
-    for (const FileFault &fault : kUnwritable) {
-        SCOPED_TRACE(fault.what);
-        FaultWorld w;
-        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-        fault.make(w.dir, kEvaFile);
-        OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
-        w.world.step();
-        EXPECT_NE(w.world.debugText().find("EVA OK - Ann Lee"), std::string::npos) << w.world.debugText();
-        EXPECT_EQ(w.crew(a).size(), 0u);
-        w.board(ann, _V(0, 0, 1));
-        w.world.step();
-        EXPECT_EQ(w.aboard("Eng-Ann_Lee"), 1) << (w.crew(a).empty() ? "" : w.crew(a)[0]);
-    }
+TEST_P(UnwritableExchangeFile, EvaStillBringsTheMemberBackByName) {
+    const FileFault &fault = GetParam();
+    if (fault.make == nullptr) GTEST_SKIP() << fault.notHere;
+    FaultWorld w;
+    OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+    const std::shared_ptr<void> held = fault.make(w.dir, kEvaFile);
+    OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
+    w.world.step();
+    EXPECT_NE(w.world.debugText().find("EVA OK - Ann Lee"), std::string::npos) << w.world.debugText();
+    EXPECT_EQ(w.crew(a).size(), 0u);
+    w.board(ann, _V(0, 0, 1));
+    w.world.step();
+    EXPECT_EQ(w.aboard("Eng-Ann_Lee"), 1) << (w.crew(a).empty() ? "" : w.crew(a)[0]);
 }
 
 TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheWay) {

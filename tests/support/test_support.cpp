@@ -1,16 +1,14 @@
 #include "test_support.h"
 
-#ifdef _WIN32
-#include <process.h>
-#else
+#include "scratch_folder.h"
+
+#ifndef _WIN32
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
-#include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,22 +48,6 @@ HostRun runProgram(const std::string &program, const std::string &args) {
 
 namespace {
 
-// Scratch folders of the Windows build live in its build folder: the
-// paths the build gives the tests name the same drive.
-std::string newScratchFolder() {
-    static std::atomic<unsigned> counter{0};
-    fs::path root = ROVER_SCRATCH_ROOT;
-    fs::create_directories(root);
-    const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = root / ("rover-test-" + std::to_string(_getpid()) + "-" + std::to_string(stamp % 1000000) +
-                                     "-" + std::to_string(counter++));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) return candidate.string();
-    }
-    throw std::runtime_error("cannot create a scratch folder");
-}
-
 bool sameNameIgnoringCase(const std::string &a, const char *b) {
     std::string lower(b);
     if (a.size() != lower.size()) return false;
@@ -94,17 +76,28 @@ HostRun runProgram(const std::string &program, const std::string &args) {
 
 namespace {
 
-std::string newScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "rover-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 bool sameNameIgnoringCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
 
 }  // namespace
 
 #endif
+
+namespace {
+
+std::string newScratchFolder() {
+#ifdef ROVER_SCRATCH_ROOT
+    // The Windows build's are in its build folder: the paths the build
+    // gives the tests name the same drive.
+    const fs::path root = ROVER_SCRATCH_ROOT;
+#else
+    const fs::path root = fs::temp_directory_path();
+#endif
+    std::string path = makeScratchFolder(root, "rover-test");
+    if (path.empty()) throw std::runtime_error("cannot create a scratch folder");
+    return path;
+}
+
+}  // namespace
 
 ScratchDir::ScratchDir() {
     path_ = newScratchFolder();

@@ -94,13 +94,14 @@ OBJHANDLE mustCreate(sim::World &world, const std::string &name, const std::stri
     return h;
 }
 
-// A vessel of the class, landed at (x, z) with the bench's heading, with its
-// captain aboard when it is a rover.
+// A vessel of the class, landed at (x, z) with the bench's heading; a rover
+// with its captain in its one seat, or (seatFree) with its seat free, which
+// a rover needs to scan its airlock.
 OBJHANDLE landed(sim::World &world, const std::string &name, const std::string &className, double x,
-                 double z) {
+                 double z, bool seatFree = false) {
     std::vector<std::string> lines = {"STATUS Landed", "POS " + text(x) + " 0 " + text(z),
                                       "HEADING " + text(kHeading * 180.0 / M_PI)};
-    if (className == "DUSTRIDER") lines.push_back("UMMUCREW Capt-Amos_Trell-41-65-74");
+    if (className == "DUSTRIDER" && !seatFree) lines.push_back("UMMUCREW Capt-Amos_Trell-41-65-74");
     return mustCreate(world, name, className, lines);
 }
 
@@ -282,8 +283,8 @@ BENCHMARK(BM_ArrivalScan_Boarding_Floor)->Arg(10)->Arg(100)->Arg(1000);
 
 // ---------------------------------------------------------------- a busy scene's frame
 
-// 100 rovers parked with their airlocks open (each scans every quarter
-// second, from a random start) among 1000 crew vessels walking; one
+// 100 rovers parked with their airlocks open and their seats free (each
+// scans every quarter second) among 1000 crew vessels walking; one
 // iteration is one 60 Hz frame's worth of the rovers' per-step updates.
 // frame_% is their share of the frame's 16.7 ms (printed with the unit of
 // an inverted rate, "s").
@@ -296,7 +297,7 @@ void BM_BusyFrame(benchmark::State &state) {
     for (int i = 0; i < kRovers + kOthers; ++i) {
         const double x = (i % side) * kSpacing, z = (i / side) * kSpacing;
         if (i % 11 == 0)
-            rovers.push_back(&callbacks(world, landed(world, "Rider-" + std::to_string(i), "DUSTRIDER", x, z)));
+            rovers.push_back(&callbacks(world, landed(world, "Rider-" + std::to_string(i), "DUSTRIDER", x, z, true)));
         else
             crewVessel(world, i, x, z, false);
     }
@@ -314,10 +315,7 @@ BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMicrosecond);
 
 // N rovers driving (or parked) and N crew vessels walking, on the host's
 // default step with its physics; sim_x is simulated seconds per second.
-void hostSpeed(benchmark::State &state, bool driving) {
-    const int n = static_cast<int>(state.range(0));
-    Installation installation;
-    sim::World world(settings(installation, 0.02, true));
+void populate(sim::World &world, int n, bool driving) {
     for (int i = 0; i < n; ++i) {
         OBJHANDLE r = landed(world, "Rider-" + std::to_string(i), "DUSTRIDER", i * kSpacing, 0);
         if (driving) world.setThrusterGroupLevel(r, THGROUP_MAIN, 0.5);
@@ -325,6 +323,13 @@ void hostSpeed(benchmark::State &state, bool driving) {
         world.vesselCommand(c, "walk " + text(i * kSpacing + 10.0) + " 100000");
     }
     world.run(50);  // settled on the ground, walking
+}
+
+void hostSpeed(benchmark::State &state, bool driving) {
+    const int n = static_cast<int>(state.range(0));
+    Installation installation;
+    sim::World world(settings(installation, 0.02, true));
+    populate(world, n, driving);
     for (auto _ : state) world.step();
     state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.02,
                                                  benchmark::Counter::kIsRate);
@@ -352,8 +357,52 @@ int countedSteps(int steps) {
     return 0;
 }
 
+// --scans=N: N arrival scans against 1000 crew vessels of each kind, each
+// followed by N of its floor, for counting instructions under callgrind
+// (the counted loops are named for its --toggle-collect, one per kind).
+template <bool Boarding>
+__attribute__((noinline)) void countedScans(CrewManager &crew, int scans) {
+    for (int i = 0; i < scans; ++i) benchmark::DoNotOptimize(crew.processArrival());
+}
+
+template <bool Boarding>
+__attribute__((noinline)) void countedFloorScans(OBJHANDLE scanner, int scans) {
+    VESSEL *scannerInterface = oapiGetVesselInterface(scanner);
+    for (int i = 0; i < scans; ++i) floorScan(scanner, scannerInterface, Boarding);
+}
+
+template <bool Boarding>
+void countedScanRun(int scans) {
+    ScanScene &scene = sceneFor(1000, Boarding);
+    countedScans<Boarding>(scene.crew, scans);
+    countedFloorScans<Boarding>(scene.scanner, scans);
+}
+
+int countedScanRuns(int scans) {
+    countedScanRun<false>(scans);
+    countedScanRun<true>(scans);
+    scanScene.reset();
+    return 0;
+}
+
+// --host-steps=N: N steps of the host with 10 rovers parked and 10 crew
+// vessels walking, as in the host's speed benchmark.
+__attribute__((noinline)) void countedHostSteps(sim::World &world, int steps) {
+    for (int i = 0; i < steps; ++i) world.step();
+}
+
+int countedHostStepRun(int steps) {
+    Installation installation;
+    sim::World world(settings(installation, 0.02, true));
+    populate(world, 10, false);
+    countedHostSteps(world, steps);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && std::strncmp(argv[1], "--steps=", 8) == 0) return countedSteps(std::atoi(argv[1] + 8));
+    if (argc == 2 && std::strncmp(argv[1], "--scans=", 8) == 0) return countedScanRuns(std::atoi(argv[1] + 8));
+    if (argc == 2 && std::strncmp(argv[1], "--host-steps=", 13) == 0) return countedHostStepRun(std::atoi(argv[1] + 13));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!floorMatchesRover()) return 1;

@@ -34,8 +34,15 @@ if(ROVER_HOST_SDK)
   message(STATUS "Module built against the host's SDK: ${ROVER_HOST_SDK}/include/${ROVER_HOST_SDK_HEADER}")
 endif()
 
-# Module code: the host's declarations from the SDK when one is given.
+# Module code: link-time optimized where the build allows it, and the host's
+# declarations from the SDK when one is given.
 function(rover_module_code target)
+  # Fat objects: programs that link the module's archives without link-time
+  # optimization (the tests) use their ordinary code.
+  if(ROVER_MODULE_IPO)
+    set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+    target_compile_options(${target} PRIVATE -ffat-lto-objects)
+  endif()
   if(ROVER_HOST_SDK)
     target_include_directories(${target} BEFORE PRIVATE ${ROVER_HOST_SDK}/include)
     target_compile_definitions(${target} PRIVATE "ROVER_HOST_SDK_HEADER=\"${ROVER_HOST_SDK_HEADER}\"")

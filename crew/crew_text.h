@@ -62,9 +62,13 @@ inline void replaceChar(char *text, char from, char to) {
 }
 
 // True when text begins with prefix (exact letter case).
-inline bool startsWith(const char *text, const char *prefix) {
-    for (; *prefix != '\0'; ++prefix, ++text)
-        if (*text != *prefix) return false;
+// The prefix is a literal: its length is known here, so the comparison is
+// unrolled (the arrival scan makes it for every vessel in the simulation). It
+// stops at the first character that differs, the text's end included.
+template <size_t N>
+inline bool startsWith(const char *text, const char (&prefix)[N]) {
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (text[i] != prefix[i]) return false;
     return true;
 }
 

@@ -4,9 +4,11 @@
 # the arrival scan, a busy scene's frame, the key handler, the stand-in
 # host's speed (build-bench/bench/rover_bench) and the crew operations
 # (build-bench/bench/crew_bench); then, when valgrind is installed and no
-# arguments are given, the instructions of one per-step update of the rover
-# and of its floor under callgrind. Extra arguments go to both programs, for
-# example --benchmark_filter=PerStep or --benchmark_repetitions=5.
+# arguments are given, instruction counts under callgrind: one per-step
+# update of the rover and of its floor, the arrival scan and its floor per
+# crew vessel, and one step of the stand-in host with ten rovers. Extra
+# arguments go to both programs, for example --benchmark_filter=PerStep or
+# --benchmark_repetitions=5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -24,10 +26,25 @@ echo "== crew_bench"
 "${pin[@]}" build-bench/bench/crew_bench "$@"
 
 if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
+  # Instructions of a counted loop (named for --toggle-collect) per unit;
+  # a loop templated on whether the crew vessels ask to board shows both.
+  count() {  # LOOP UNITS ARGUMENT
+    local out=build-bench/callgrind.out
+    valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
+      --toggle-collect="*$1*" build-bench/bench/rover_bench "$3" >/dev/null 2>&1
+    callgrind_annotate --inclusive=yes "$out" | awk -v loop="$1" -v units="$2" '$0 ~ "[: ]" loop "[<(]" {
+      gsub(",", "", $1); kind = ($0 ~ /<true>/) ? ", asking to board" : ($0 ~ /<false>/) ? ", walking" : ""
+      printf "  %s%s: %.0f instructions\n", loop, kind, $1 / units }'
+  }
   echo "== callgrind: instructions per per-step update (10000 updates each)"
   out=build-bench/callgrind.out
   valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
     --toggle-collect='*countedUpdates*' build-bench/bench/rover_bench --steps=10000 >/dev/null 2>&1
   callgrind_annotate --inclusive=yes "$out" | awk '/clbkPostStep/ {
-    gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; print who ": " $1 / 10000 " instructions" }'
+    gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; print "  " who ": " $1 / 10000 " instructions" }'
+  echo "== callgrind: instructions per crew vessel in a scan of 1000 (20 scans each)"
+  count countedScans 20000 --scans=20
+  count countedFloorScans 20000 --scans=20
+  echo "== callgrind: instructions per host step, 10 rovers parked, 10 crew vessels walking"
+  count countedHostSteps 1000 --host-steps=1000
 fi

@@ -1,5 +1,6 @@
 #include "crew_figures.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "deliverable.h"
@@ -11,31 +12,45 @@ namespace {
 constexpr const char kDefaultSuit[] = "ummu/ummu";
 constexpr int kLocalRoleSize = 8;  // bytes: role codes are at most 4 characters
 
-// The role codes each seated figure stands for, in the order of
-// seatFigureMeshes; a list ends at the first null.
-constexpr int kMaxFigureRoles = 7;
-constexpr const char *kFigureRoles[ROVER_CLASS::kSeatFigureCount][kMaxFigureRoles + 1] = {
-    {"", "Ast"},                                                 // UmmuRid1
-    {"Capt"},                                                    // UmmuRid1P
-    {"Sec"},                                                     // UmmuRid1SEC
-    {"Vip"},                                                     // UmmuRid1VIP
-    {"Med", "Doc"},                                              // UmmuRid1MED
-    {"Sci", "Bio", "Geo", "Exo", "Clim", "APhy", "Chem"},         // UmmuRid1SCI
-    {"Eng", "Min", "Tech", "Spe"},                               // UmmuRid1TECH
-    {"RG09"},                                                    // regolith9manrid
-};
+// A role code of at most four characters packed into one number, its first
+// character lowest; a text of five or more characters packs to what no code
+// gives. Packed, the role is matched against every code by one switch.
+constexpr int kPackedChars = 5;
+constexpr uint64_t packed(const char *code) {
+    uint64_t value = 0;
+    for (int i = 0; i < kPackedChars && code[i] != '\0'; ++i)
+        value |= static_cast<uint64_t>(static_cast<unsigned char>(code[i])) << (8 * i);
+    return value;
+}
+
+// The figure (index in seatFigureMeshes) that stands for the role, or -1.
+// Codes compare exactly, letter case included.
+int figureOfRole(const char *role) {
+    switch (packed(role)) {
+    case packed(""): case packed("Ast"):
+        return 0;  // UmmuRid1
+    case packed("Capt"):
+        return 1;  // UmmuRid1P
+    case packed("Sec"):
+        return 2;  // UmmuRid1SEC
+    case packed("Vip"):
+        return 3;  // UmmuRid1VIP
+    case packed("Med"): case packed("Doc"):
+        return 4;  // UmmuRid1MED
+    case packed("Sci"): case packed("Bio"): case packed("Geo"): case packed("Exo"):
+    case packed("Clim"): case packed("APhy"): case packed("Chem"):
+        return 5;  // UmmuRid1SCI
+    case packed("Eng"): case packed("Min"): case packed("Tech"): case packed("Spe"):
+        return 6;  // UmmuRid1TECH
+    case packed("RG09"):
+        return 7;  // regolith9manrid
+    default:
+        return -1;
+    }
+}
 
 // The figures are set in this order.
 constexpr int kFigureOrder[ROVER_CLASS::kSeatFigureCount] = {0, 1, 2, 3, 5, 4, 6, 7};
-
-// The figure that stands for the role, or -1. This runs every step: the
-// first character rules out almost every code before a comparison is made.
-int figureOfRole(const char *role) {
-    for (int figure = 0; figure < ROVER_CLASS::kSeatFigureCount; ++figure)
-        for (const char *const *code = kFigureRoles[figure]; *code != nullptr; ++code)
-            if ((*code)[0] == role[0] && std::strcmp(*code, role) == 0) return figure;
-    return -1;
-}
 
 }  // namespace
 
@@ -64,6 +79,8 @@ void showSeatedFigure(const ROVER_CLASS &rover) {
     const char *role = rover.crew.getRoleBySlot(0);
     if (role == nullptr) role = "";
     const int shown = count > 0 ? figureOfRole(role) : -1;
+    // Every step: unrolled, each figure is a load, a choice and the call.
+#pragma GCC unroll 8
     for (const int figure : kFigureOrder)
         rover.SetMeshVisibilityMode(rover.seatFigureMeshes[figure],
                                     figure == shown ? MESHVIS_ALWAYS : MESHVIS_NEVER);

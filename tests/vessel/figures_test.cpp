@@ -40,6 +40,7 @@ const FigureCase kFigureCases[] = {
     {"RG09", "UMMUCREW RG09-Ann_Lee-30-70-80", 7},
     {"a role in no table", "UMMUCREW Pilo-Ann_Lee-30-70-80", -1},
     {"APHY: case counts", "UMMUCREW APHY-Ann_Lee-30-70-80", -1},
+    {"Cap: the beginning of a code is no code", "UMMUCREW Cap-Ann_Lee-30-70-80", -1},
     {"no one aboard", nullptr, -1},
 };
 

@@ -215,8 +215,17 @@ bool finite(const MATRIX3 &m);
 void refuse(const Vessel &v, const char *operation, const std::string &why);
 
 // The vessel's ground contact points in its own frame: its touchdown points,
-// or its origin when it has none.
-std::vector<VECTOR3> contactPoints(const Vessel &v);
+// or its origin when it has none. Read in place: valid while the vessel's
+// touchdown points stay as they are.
+struct ContactPoints {
+    const VECTOR3 *first;
+    size_t count;
+    const VECTOR3 *begin() const { return first; }
+    const VECTOR3 *end() const { return first + count; }
+    const VECTOR3 &operator[](size_t i) const { return first[i]; }
+    size_t size() const { return count; }
+};
+ContactPoints contactPoints(const Vessel &v);
 
 // Meshes loaded by name: the same name gives the same handle.
 MESHHANDLE meshByName(const char *name);

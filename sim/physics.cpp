@@ -181,9 +181,10 @@ double depthOf(const Body &b, const VECTOR3 &r) { return -(b.x.y + mul(b.R, r).y
 // level: the barycentric weights of the centre of mass among the points
 // (seen from above), so that a level vessel rests level. Each share at least
 // kLeastShare, so that every point stays a spring.
-std::vector<double> restingShares(const std::vector<VECTOR3> &points) {
+std::array<double, 3> restingShares(const ContactPoints &points) {
     constexpr double kLeastShare = 0.1;
-    std::vector<double> shares(points.size(), 1.0 / static_cast<double>(points.size()));
+    const double equal = 1.0 / static_cast<double>(points.size());
+    std::array<double, 3> shares = {equal, equal, equal};
     if (points.size() != 3) return shares;
     const VECTOR3 &a = points[0], &b = points[1], &c = points[2];
     double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
@@ -203,8 +204,8 @@ void findContacts(Body &b) {
         forward.y = 0;
         forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
         VECTOR3 across = cross(_V(0, 1, 0), forward);
-        std::vector<VECTOR3> points = contactPoints(*m.vessel);
-        std::vector<double> shares = restingShares(points);
+        const ContactPoints points = contactPoints(*m.vessel);
+        const std::array<double, 3> shares = restingShares(points);
         for (size_t i = 0; i < points.size(); ++i)
             b.contacts.push_back({add(mul(m.q, points[i]), m.o), forward, across, m.mass * shares[i]});
         // The hull: a vessel over on its side or back rests on its centre
@@ -227,18 +228,14 @@ struct Applied {
 
 }  // namespace
 
-std::vector<VECTOR3> contactPoints(const Vessel &v) {
-    if (!v.touchdownSet) return {_V(0, 0, 0)};
-    return {v.touchdown[0], v.touchdown[1], v.touchdown[2]};
+ContactPoints contactPoints(const Vessel &v) {
+    static const VECTOR3 origin = _V(0, 0, 0);
+    return v.touchdownSet ? ContactPoints{v.touchdown, 3} : ContactPoints{&origin, 1};
 }
 
 bool groundContact(const Vessel &v) {
-    // A host call the modules make every step: the points are read in place.
-    const VECTOR3 origin = _V(0, 0, 0);
-    const VECTOR3 *points = v.touchdownSet ? v.touchdown : &origin;
-    const int count = v.touchdownSet ? 3 : 1;
-    for (int i = 0; i < count; ++i)
-        if (add(v.position, mul(v.rotation, points[i])).y <= kContactTolerance) return true;
+    for (const VECTOR3 &p : contactPoints(v))
+        if (add(v.position, mul(v.rotation, p)).y <= kContactTolerance) return true;
     return false;
 }
 
@@ -378,13 +375,10 @@ namespace {
 bool aloneTouching(const Vessel &v) {
     const double mass = vesselMass(v);
     const double y = (v.position.y * mass) * (1.0 / mass);
-    const VECTOR3 origin = _V(0, 0, 0);
-    const VECTOR3 *points = v.touchdownSet ? v.touchdown : &origin;
-    const int count = v.touchdownSet ? 3 : 1;
-    for (int i = 0; i < count; ++i)
-        if (-(y + mul(v.rotation, points[i]).y) >= -kContactTolerance) return true;
+    for (const VECTOR3 &p : contactPoints(v))
+        if (-(y + mul(v.rotation, p).y) >= -kContactTolerance) return true;
     // The hull point at the vessel's origin.
-    return v.touchdownSet && -(y + mul(v.rotation, origin).y) >= -kContactTolerance;
+    return v.touchdownSet && -(y + mul(v.rotation, _V(0, 0, 0)).y) >= -kContactTolerance;
 }
 
 // A body at rest with no thrust and no added force stays as it is for the

@@ -10,6 +10,7 @@
 #pragma GCC visibility pop
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -65,14 +66,25 @@ private:
 
 // ---------------------------------------------------------------- vector maths
 
-VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b);
-VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b);
-VECTOR3 scale(const VECTOR3 &a, double s);
-double dot(const VECTOR3 &a, const VECTOR3 &b);
-VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b);
-double length(const VECTOR3 &a);
-VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v);   // m . v
-VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v);  // m^T . v
+// Defined here, since host calls and the physics use them in every step.
+inline VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline VECTOR3 scale(const VECTOR3 &a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
+inline double dot(const VECTOR3 &a, const VECTOR3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b) {
+    return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline double length(const VECTOR3 &a) { return std::sqrt(dot(a, a)); }
+// m . v
+inline VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m12 * v.y + m.m13 * v.z, m.m21 * v.x + m.m22 * v.y + m.m23 * v.z,
+              m.m31 * v.x + m.m32 * v.y + m.m33 * v.z);
+}
+// m^T . v
+inline VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m21 * v.y + m.m31 * v.z, m.m12 * v.x + m.m22 * v.y + m.m32 * v.z,
+              m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
+}
 MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b);
 MATRIX3 identity();
 // Orientation from three angles (rad): R = Rx(a.x) . Ry(a.y) . Rz(a.z),

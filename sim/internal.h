@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <random>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -151,6 +150,13 @@ struct World::Impl {  // hidden, as declared in world.h
     std::vector<std::string> lifecycle;
     std::string scenarioSource = "scenario";  // the file being loaded, for warnings
     long preStepCalls = 0, postStepCalls = 0;
+
+    // Lists a step fills afresh each time, kept so that a step allocates
+    // nothing once they have grown: the vessels the step's callbacks go to,
+    // those updateVisuals looks at, one body's vessels and the docked
+    // vessels the physics has already moved.
+    std::vector<OBJHANDLE> stepVessels, visualVessels;
+    std::vector<Vessel *> bodyVessels, movedDocked;
 
     World &world;
     explicit Impl(World &w) : world(w) {}

@@ -465,22 +465,27 @@ void World::Impl::physics(double dt) {
     // body of its own; vessels joined by docks, directly or through others,
     // are one. Docking is recorded on both sides, so a vessel docked to
     // none is in no other body.
-    std::vector<Vessel *> group;
-    std::set<Vessel *> placed;
+    std::vector<Vessel *> &group = bodyVessels;
+    std::vector<Vessel *> &placed = movedDocked;  // docked vessels are few: a list will do
+    placed.clear();
+    auto place = [&](Vessel *v) {
+        if (std::find(placed.begin(), placed.end(), v) != placed.end()) return false;
+        placed.push_back(v);
+        return true;
+    };
     for (auto &p : vessels) {
         Vessel *first = p.get();
+        group.clear();
         if (!docked(*first)) {
-            group.assign(1, first);
+            group.push_back(first);
             move(group);
             continue;
         }
-        if (placed.count(first) != 0) continue;
-        group.assign(1, first);
-        placed.insert(first);
+        if (!place(first)) continue;
+        group.push_back(first);
         for (size_t i = 0; i < group.size(); ++i)
             for (auto &d : group[i]->docks)
-                if (Vessel *other = find(d->docked); other != nullptr && placed.insert(other).second)
-                    group.push_back(other);
+                if (Vessel *other = find(d->docked); other != nullptr && place(other)) group.push_back(other);
         move(group);
     }
 }

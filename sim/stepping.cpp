@@ -12,7 +12,9 @@ void World::step() {
     w.lastStep = dt;
     double next = w.simt + dt;
     double mjd = w.settings.mjd0 + next / 86400.0;
-    std::vector<OBJHANDLE> list = vessels();  // vessels created during the step join at the next
+    std::vector<OBJHANDLE> &list = w.stepVessels;  // vessels created during the step join at the next
+    list.clear();
+    for (auto &v : w.vessels) list.push_back(v->handle);
 
     {
         InCallback inCallback(w.callbackDepth);

@@ -264,11 +264,14 @@ inline Vessel *currentVessel(OBJHANDLE h) {
     World::Impl *w = currentWorld();
     return w != nullptr ? w->find(h) : nullptr;
 }
+// Enters a call in the vessel's journal. Kept out of line: inlined, its
+// growth path would make every host call save and restore registers.
+[[gnu::noinline]] void journal(Vessel &v, const char *operation);
 // The same, with the call entered in the vessel's journal when that is kept.
 inline Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
     World::Impl *w = currentWorld();
     Vessel *v = w != nullptr ? w->find(h) : nullptr;
-    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) journal(*v, operation);
     return v;
 }
 

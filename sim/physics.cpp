@@ -371,9 +371,8 @@ namespace {
 // Whether a vessel that is a body of its own touches the ground: what
 // makeBody, findContacts and touching find for it, computed in place (its
 // centre of mass as makeBody rounds it), since most vessels of a scene stand
-// at rest and are asked every step.
-bool aloneTouching(const Vessel &v) {
-    const double mass = vesselMass(v);
+// at rest and are asked every step. mass: the body's, as the caller summed it.
+bool aloneTouching(const Vessel &v, double mass) {
     const double y = (v.position.y * mass) * (1.0 / mass);
     for (const VECTOR3 &p : contactPoints(v))
         if (-(y + mul(v.rotation, p).y) >= -kContactTolerance) return true;
@@ -383,14 +382,14 @@ bool aloneTouching(const Vessel &v) {
 
 // A body at rest with no thrust and no added force stays as it is for the
 // whole step: nothing to integrate.
-bool restingIdle(const std::vector<Vessel *> &group) {
+bool restingIdle(const std::vector<Vessel *> &group, double mass) {
     for (const Vessel *v : group) {
         if (!v->landed || !isZero(v->velocity) || !isZero(v->angularVelocity) || !v->forcesThisStep.empty())
             return false;
         for (const auto &t : v->thrusters)
             if (t->level > 0) return false;
     }
-    if (group.size() == 1) return aloneTouching(*group[0]);
+    if (group.size() == 1) return aloneTouching(*group[0], mass);
     Body b = makeBody(group);
     findContacts(b);
     return touching(b);
@@ -455,7 +454,7 @@ void World::Impl::physics(double dt) {
                 v->position = add(v->position, scale(v->velocity, dt));
                 v->rotation = turned(v->rotation, v->angularVelocity, dt);
             }
-        } else if (!restingIdle(group)) {
+        } else if (!restingIdle(group, mass)) {
             for (int i = 0; i < count; ++i) subStep(group, h);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();

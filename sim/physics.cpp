@@ -229,7 +229,7 @@ struct Applied {
 }  // namespace
 
 ContactPoints contactPoints(const Vessel &v) {
-    static const VECTOR3 origin = _V(0, 0, 0);
+    static constexpr VECTOR3 origin = {{0, 0, 0}};  // constant: no guard on every call
     return v.touchdownSet ? ContactPoints{v.touchdown, 3} : ContactPoints{&origin, 1};
 }
 

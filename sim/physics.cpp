@@ -102,6 +102,12 @@ struct ContactPoint {
     double normal = 0;        // N, this sub-step
 };
 
+// Friction along one horizontal axis of a contact point in one sub-step.
+struct Axis {
+    VECTOR3 dir;
+    double limit, total = 0, effectiveMass = 0;
+};
+
 // A rigid body: one vessel, or vessels docked together.
 struct Body {
     std::vector<Member> members;
@@ -109,6 +115,7 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
+    std::vector<std::array<Axis, 2>> axes;  // contact()'s, one pair per contact point
 
     VECTOR3 pointVelocity(const VECTOR3 &r) const { return add(v, mul(R, cross(w, r))); }
     void applyImpulse(const VECTOR3 &j, const VECTOR3 &r) {  // j global, r body frame
@@ -117,10 +124,25 @@ struct Body {
     }
 };
 
+// The one body record the physics fills for each body and sub-step in turn:
+// its lists keep their capacity, so that moving bodies allocates nothing
+// once they have grown. It holds nothing from one use to the next.
+Body &bodyRecord() {
+    static Body body;
+    return body;
+}
+
 // The body of the vessels given, from their current state: the root's axes,
-// the members' total mass, momentum and angular momentum.
-Body makeBody(const std::vector<Vessel *> &vessels) {
-    Body b;
+// the members' total mass, momentum and angular momentum. Fills the body
+// record and returns it.
+Body &makeBody(const std::vector<Vessel *> &vessels) {
+    Body &b = bodyRecord();
+    b.members.clear();
+    b.contacts.clear();
+    b.axes.clear();
+    b.mass = 0;
+    b.x = b.v = b.w = VECTOR3{};
+    b.R = b.I = b.Iinv = MATRIX3{};
     Vessel &root = *vessels[0];
     b.R = root.rotation;
     for (Vessel *v : vessels) {
@@ -337,11 +359,8 @@ void contact(Body &b, double h) {
     for (ContactPoint &p : b.contacts)
         if (p.normal > 0) b.applyImpulse(_V(0, p.normal * h, 0), p.r);
 
-    struct Axis {
-        VECTOR3 dir;
-        double limit, total = 0, effectiveMass = 0;
-    };
-    std::vector<std::array<Axis, 2>> axes;
+    std::vector<std::array<Axis, 2>> &axes = b.axes;
+    axes.clear();
     for (ContactPoint &p : b.contacts) {
         std::array<Axis, 2> pair = {Axis{p.forward, kFrictionForward * p.normal * h},
                                     Axis{p.across, kFrictionAcross * p.normal * h}};
@@ -390,7 +409,7 @@ bool restingIdle(const std::vector<Vessel *> &group, double mass) {
             if (t->level > 0) return false;
     }
     if (group.size() == 1) return aloneTouching(*group[0], mass);
-    Body b = makeBody(group);
+    Body &b = makeBody(group);
     findContacts(b);
     return touching(b);
 }
@@ -404,7 +423,7 @@ bool docked(const Vessel &v) {
 }  // namespace
 
 void World::Impl::subStep(std::vector<Vessel *> &group, double h) {
-    Body b = makeBody(group);
+    Body &b = makeBody(group);
     if (!(b.mass > 0)) return;  // nothing to move: see kinematic()
     findContacts(b);
     Applied a = appliedForces(*this, b, h);

@@ -245,15 +245,16 @@ void floorScan(OBJHANDLE scanner, VESSEL *scannerInterface, bool boarding) {
     }
 }
 
-// The crew code keeps its airlock links for the life of the program (a
-// hundred), and the benchmark library runs each case several times: a
-// scene is made once for each count and kind, and kept until another is
-// asked for.
+// The benchmark library runs each case several times: a scene is made once
+// for each count and kind, and kept until another is asked for. Only one
+// scene lives at a time, so each new one takes the first of the crew code's
+// airlock links (a hundred for the program's life) again.
 std::unique_ptr<ScanScene> scanScene;
 
 ScanScene &sceneFor(int others, bool boarding) {
     if (!scanScene || scanScene->others != others || scanScene->boarding != boarding) {
         scanScene.reset();
+        linkCounter = 0;
         scanScene = std::make_unique<ScanScene>(others, boarding);
     }
     return *scanScene;

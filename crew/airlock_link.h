@@ -102,7 +102,7 @@ public:
     // object names become underscores; rotation (radians, optional) turns the
     // new vessel. Age outside 0..120 goes out as 41, pulse outside 0..140 as
     // 60, spawnValue outside 0..4000 as 100; weight (kg) as given.
-    //   1   EVA crew vessel asked for (also when the host created none)
+    //   1   EVA crew vessel created
     //   2   transfer crew vessel created
     //   -1  the docked ship has no "UMmu" point (no crew vessel created)
     //   -2  all its "UMmu" points read closed
@@ -112,6 +112,7 @@ public:
     //       vessel created: the member must stay where he is)
     //   -5  another transfer is still in flight (transferInFlight); nothing
     //       written or created
+    //   -6  the host created no EVA crew vessel (the member must stay)
     // An EVA exchange file that cannot be written is skipped; the spawn goes
     // on (the crew vessel carries the member's name).
     int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
@@ -197,6 +198,7 @@ public:
     static constexpr double kScanPeriod = 0.25;  // s of simulation time
     static constexpr int32_t kTransferFileUnwritable = -4;  // spawnCrewVessel results
     static constexpr int32_t kTransferInFlight = -5;
+    static constexpr int32_t kEvaVesselNotCreated = -6;
 
 private:
     // Sends all nine values to the rover's "UMmu" point.

@@ -160,7 +160,10 @@ int32_t AirlockLink::spawnEva(const char *displayName, int32_t age, int32_t spaw
                            kCrewVesselNameBytes - 1);
     crew_text::replaceChar(name, ' ', '_');
     OBJHANDLE created = oapiCreateVessel(name, crew_addon::kCrewVesselClass, status);
-    if (created != nullptr && rotation != nullptr) rotateSpawnedVessel(*rotation, created);
+    // Without a crew vessel the member would leave the roster for nowhere:
+    // the spawn fails and he stays aboard.
+    if (created == nullptr) return kEvaVesselNotCreated;
+    if (rotation != nullptr) rotateSpawnedVessel(*rotation, created);
     return 1;
 }
 

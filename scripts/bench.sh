@@ -21,9 +21,14 @@ cmake --build build-bench -j "$jobs" --target rover_bench crew_bench
 pin=()
 command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
 echo "== rover_bench"
-"${pin[@]}" build-bench/bench/rover_bench "$@"
+# Without arguments: five repetitions of each case in random order, so that a
+# case and its floor meet the machine's changing load alike; their medians.
+runs=("$@")
+[ $# -eq 0 ] && runs=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+  --benchmark_report_aggregates_only=true)
+"${pin[@]}" build-bench/bench/rover_bench "${runs[@]}"
 echo "== crew_bench"
-"${pin[@]}" build-bench/bench/crew_bench "$@"
+"${pin[@]}" build-bench/bench/crew_bench "${runs[@]}"
 
 if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
   # Instructions of a counted loop (named for --toggle-collect) per unit;

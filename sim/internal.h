@@ -29,15 +29,21 @@ namespace sim {
 // A new handle value: never null, never reused in this process. Handles
 // are kHandleStride apart from kFirstHandle on.
 void *newHandle();
+// The value the next newHandle() gives.
+uintptr_t nextHandleValue();
 constexpr uintptr_t kFirstHandle = 0x5000013;
 constexpr uintptr_t kHandleStride = 0x10;
 
 // The live vessels of a world by handle. A handle is a number from one
 // counter, so each vessel's record sits at its handle's place in a plain
-// table: host calls look their vessel up without hashing. A value no
-// handle can have finds nothing.
+// table: host calls look their vessel up without hashing. The table starts
+// at the first handle made after it, so its size follows the handles made
+// in its own world's life, not in the process's (a program or a fuzzer that
+// makes thousands of worlds). A value no handle of this world can have
+// finds nothing.
 class VesselTable {
 public:
+    VesselTable() : first_(nextHandleValue()) {}
     Vessel *find(const void *h) const {
         const size_t i = slot(h);
         return i < slots_.size() ? slots_[i] : nullptr;
@@ -55,11 +61,12 @@ public:
 
 private:
     static constexpr size_t kNoSlot = ~size_t{0};
-    static size_t slot(const void *h) {
+    size_t slot(const void *h) const {
         const uintptr_t x = reinterpret_cast<uintptr_t>(h);
-        if (x < kFirstHandle || (x - kFirstHandle) % kHandleStride != 0) return kNoSlot;
-        return static_cast<size_t>((x - kFirstHandle) / kHandleStride);
+        if (x < first_ || (x - first_) % kHandleStride != 0) return kNoSlot;
+        return static_cast<size_t>((x - first_) / kHandleStride);
     }
+    uintptr_t first_;  // the world's first handle value
     std::vector<Vessel *> slots_;
 };
 

@@ -34,6 +34,8 @@ void *newHandle() {
     return reinterpret_cast<void *>(h);
 }
 
+uintptr_t nextHandleValue() { return kFirstHandle + handleCounter; }
+
 World::Impl *activeWorld = nullptr;
 
 ActiveWorld::ActiveWorld(World::Impl *w) {

@@ -66,6 +66,8 @@ TEST(Departure, EvaResultCodesInTheirOrder) {
         {"not aboard", true, [](DepartureWorld &) {}, "Cy", {-4, 2, 170, "", 0}},
         {"no interface for the transfer crew vessel", false,
          [](DepartureWorld &w) { w.shipAirlock(1, 3); w.dockShip(); }, "Ann Lee", {-6, 2, 170, "", 0}},
+        {"the host creates no EVA crew vessel", false, [](DepartureWorld &) {}, "Ann Lee",
+         {-6, 2, 170, "", 0}},
         {"no vessel interface on the link", true, [](DepartureWorld &w) { w.link().vessel = nullptr; },
          "Ann Lee", {-6, 2, 170, "", 0}},
         {"EVA, any letter case", true, [](DepartureWorld &) {}, "aNN lEE", {1, 1, 90, "Ann Lee", 1}},

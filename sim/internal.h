@@ -10,8 +10,8 @@
 #pragma GCC visibility pop
 
 #include <array>
+#include <cmath>
 #include <random>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -72,14 +72,25 @@ private:
 
 // ---------------------------------------------------------------- vector maths
 
-VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b);
-VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b);
-VECTOR3 scale(const VECTOR3 &a, double s);
-double dot(const VECTOR3 &a, const VECTOR3 &b);
-VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b);
-double length(const VECTOR3 &a);
-VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v);   // m . v
-VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v);  // m^T . v
+// Defined here, since host calls and the physics use them in every step.
+inline VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline VECTOR3 scale(const VECTOR3 &a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
+inline double dot(const VECTOR3 &a, const VECTOR3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b) {
+    return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline double length(const VECTOR3 &a) { return std::sqrt(dot(a, a)); }
+// m . v
+inline VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m12 * v.y + m.m13 * v.z, m.m21 * v.x + m.m22 * v.y + m.m23 * v.z,
+              m.m31 * v.x + m.m32 * v.y + m.m33 * v.z);
+}
+// m^T . v
+inline VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v) {
+    return _V(m.m11 * v.x + m.m21 * v.y + m.m31 * v.z, m.m12 * v.x + m.m22 * v.y + m.m32 * v.z,
+              m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
+}
 MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b);
 MATRIX3 identity();
 // Orientation from three angles (rad): R = Rx(a.x) . Ry(a.y) . Rz(a.z),
@@ -146,6 +157,13 @@ struct World::Impl {  // hidden, as declared in world.h
     std::vector<std::string> lifecycle;
     std::string scenarioSource = "scenario";  // the file being loaded, for warnings
     long preStepCalls = 0, postStepCalls = 0;
+
+    // Lists a step fills afresh each time, kept so that a step allocates
+    // nothing once they have grown: the vessels the step's callbacks go to,
+    // those updateVisuals looks at, one body's vessels and the docked
+    // vessels the physics has already moved.
+    std::vector<OBJHANDLE> stepVessels, visualVessels;
+    std::vector<Vessel *> bodyVessels, movedDocked;
 
     World &world;
     explicit Impl(World &w) : world(w) {}
@@ -222,8 +240,17 @@ bool finite(const MATRIX3 &m);
 void refuse(const Vessel &v, const char *operation, const std::string &why);
 
 // The vessel's ground contact points in its own frame: its touchdown points,
-// or its origin when it has none.
-std::vector<VECTOR3> contactPoints(const Vessel &v);
+// or its origin when it has none. Read in place: valid while the vessel's
+// touchdown points stay as they are.
+struct ContactPoints {
+    const VECTOR3 *first;
+    size_t count;
+    const VECTOR3 *begin() const { return first; }
+    const VECTOR3 *end() const { return first + count; }
+    const VECTOR3 &operator[](size_t i) const { return first[i]; }
+    size_t size() const { return count; }
+};
+ContactPoints contactPoints(const Vessel &v);
 
 // Meshes loaded by name: the same name gives the same handle.
 MESHHANDLE meshByName(const char *name);
@@ -244,11 +271,14 @@ inline Vessel *currentVessel(OBJHANDLE h) {
     World::Impl *w = currentWorld();
     return w != nullptr ? w->find(h) : nullptr;
 }
+// Enters a call in the vessel's journal. Kept out of line: inlined, its
+// growth path would make every host call save and restore registers.
+[[gnu::noinline]] void journal(Vessel &v, const char *operation);
 // The same, with the call entered in the vessel's journal when that is kept.
 inline Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
     World::Impl *w = currentWorld();
     Vessel *v = w != nullptr ? w->find(h) : nullptr;
-    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) v->hostCalls.push_back(operation);
+    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) journal(*v, operation);
     return v;
 }
 

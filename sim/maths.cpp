@@ -5,25 +5,6 @@
 
 namespace sim {
 
-VECTOR3 add(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
-VECTOR3 sub(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
-VECTOR3 scale(const VECTOR3 &a, double s) { return _V(a.x * s, a.y * s, a.z * s); }
-double dot(const VECTOR3 &a, const VECTOR3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-VECTOR3 cross(const VECTOR3 &a, const VECTOR3 &b) {
-    return _V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-double length(const VECTOR3 &a) { return std::sqrt(dot(a, a)); }
-
-VECTOR3 mul(const MATRIX3 &m, const VECTOR3 &v) {
-    return _V(m.m11 * v.x + m.m12 * v.y + m.m13 * v.z, m.m21 * v.x + m.m22 * v.y + m.m23 * v.z,
-              m.m31 * v.x + m.m32 * v.y + m.m33 * v.z);
-}
-
-VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v) {
-    return _V(m.m11 * v.x + m.m21 * v.y + m.m31 * v.z, m.m12 * v.x + m.m22 * v.y + m.m32 * v.z,
-              m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
-}
-
 MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b) {
     MATRIX3 r;
     for (int i = 0; i < 3; ++i)

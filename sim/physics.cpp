@@ -102,6 +102,12 @@ struct ContactPoint {
     double normal = 0;        // N, this sub-step
 };
 
+// Friction along one horizontal axis of a contact point in one sub-step.
+struct Axis {
+    VECTOR3 dir;
+    double limit, total = 0, effectiveMass = 0;
+};
+
 // A rigid body: one vessel, or vessels docked together.
 struct Body {
     std::vector<Member> members;
@@ -109,6 +115,7 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
+    std::vector<std::array<Axis, 2>> axes;  // contact()'s, one pair per contact point
 
     VECTOR3 pointVelocity(const VECTOR3 &r) const { return add(v, mul(R, cross(w, r))); }
     void applyImpulse(const VECTOR3 &j, const VECTOR3 &r) {  // j global, r body frame
@@ -117,10 +124,25 @@ struct Body {
     }
 };
 
+// The one body record the physics fills for each body and sub-step in turn:
+// its lists keep their capacity, so that moving bodies allocates nothing
+// once they have grown. It holds nothing from one use to the next.
+Body &bodyRecord() {
+    static Body body;
+    return body;
+}
+
 // The body of the vessels given, from their current state: the root's axes,
-// the members' total mass, momentum and angular momentum.
-Body makeBody(const std::vector<Vessel *> &vessels) {
-    Body b;
+// the members' total mass, momentum and angular momentum. Fills the body
+// record and returns it.
+Body &makeBody(const std::vector<Vessel *> &vessels) {
+    Body &b = bodyRecord();
+    b.members.clear();
+    b.contacts.clear();
+    b.axes.clear();
+    b.mass = 0;
+    b.x = b.v = b.w = VECTOR3{};
+    b.R = b.I = b.Iinv = MATRIX3{};
     Vessel &root = *vessels[0];
     b.R = root.rotation;
     for (Vessel *v : vessels) {
@@ -181,9 +203,10 @@ double depthOf(const Body &b, const VECTOR3 &r) { return -(b.x.y + mul(b.R, r).y
 // level: the barycentric weights of the centre of mass among the points
 // (seen from above), so that a level vessel rests level. Each share at least
 // kLeastShare, so that every point stays a spring.
-std::vector<double> restingShares(const std::vector<VECTOR3> &points) {
+std::array<double, 3> restingShares(const ContactPoints &points) {
     constexpr double kLeastShare = 0.1;
-    std::vector<double> shares(points.size(), 1.0 / static_cast<double>(points.size()));
+    const double equal = 1.0 / static_cast<double>(points.size());
+    std::array<double, 3> shares = {equal, equal, equal};
     if (points.size() != 3) return shares;
     const VECTOR3 &a = points[0], &b = points[1], &c = points[2];
     double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
@@ -203,8 +226,8 @@ void findContacts(Body &b) {
         forward.y = 0;
         forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
         VECTOR3 across = cross(_V(0, 1, 0), forward);
-        std::vector<VECTOR3> points = contactPoints(*m.vessel);
-        std::vector<double> shares = restingShares(points);
+        const ContactPoints points = contactPoints(*m.vessel);
+        const std::array<double, 3> shares = restingShares(points);
         for (size_t i = 0; i < points.size(); ++i)
             b.contacts.push_back({add(mul(m.q, points[i]), m.o), forward, across, m.mass * shares[i]});
         // The hull: a vessel over on its side or back rests on its centre
@@ -227,18 +250,14 @@ struct Applied {
 
 }  // namespace
 
-std::vector<VECTOR3> contactPoints(const Vessel &v) {
-    if (!v.touchdownSet) return {_V(0, 0, 0)};
-    return {v.touchdown[0], v.touchdown[1], v.touchdown[2]};
+ContactPoints contactPoints(const Vessel &v) {
+    static constexpr VECTOR3 origin = {{0, 0, 0}};  // constant: no guard on every call
+    return v.touchdownSet ? ContactPoints{v.touchdown, 3} : ContactPoints{&origin, 1};
 }
 
 bool groundContact(const Vessel &v) {
-    // A host call the modules make every step: the points are read in place.
-    const VECTOR3 origin = _V(0, 0, 0);
-    const VECTOR3 *points = v.touchdownSet ? v.touchdown : &origin;
-    const int count = v.touchdownSet ? 3 : 1;
-    for (int i = 0; i < count; ++i)
-        if (add(v.position, mul(v.rotation, points[i])).y <= kContactTolerance) return true;
+    for (const VECTOR3 &p : contactPoints(v))
+        if (add(v.position, mul(v.rotation, p)).y <= kContactTolerance) return true;
     return false;
 }
 
@@ -340,11 +359,8 @@ void contact(Body &b, double h) {
     for (ContactPoint &p : b.contacts)
         if (p.normal > 0) b.applyImpulse(_V(0, p.normal * h, 0), p.r);
 
-    struct Axis {
-        VECTOR3 dir;
-        double limit, total = 0, effectiveMass = 0;
-    };
-    std::vector<std::array<Axis, 2>> axes;
+    std::vector<std::array<Axis, 2>> &axes = b.axes;
+    axes.clear();
     for (ContactPoint &p : b.contacts) {
         std::array<Axis, 2> pair = {Axis{p.forward, kFrictionForward * p.normal * h},
                                     Axis{p.across, kFrictionAcross * p.normal * h}};
@@ -374,30 +390,26 @@ namespace {
 // Whether a vessel that is a body of its own touches the ground: what
 // makeBody, findContacts and touching find for it, computed in place (its
 // centre of mass as makeBody rounds it), since most vessels of a scene stand
-// at rest and are asked every step.
-bool aloneTouching(const Vessel &v) {
-    const double mass = vesselMass(v);
+// at rest and are asked every step. mass: the body's, as the caller summed it.
+bool aloneTouching(const Vessel &v, double mass) {
     const double y = (v.position.y * mass) * (1.0 / mass);
-    const VECTOR3 origin = _V(0, 0, 0);
-    const VECTOR3 *points = v.touchdownSet ? v.touchdown : &origin;
-    const int count = v.touchdownSet ? 3 : 1;
-    for (int i = 0; i < count; ++i)
-        if (-(y + mul(v.rotation, points[i]).y) >= -kContactTolerance) return true;
+    for (const VECTOR3 &p : contactPoints(v))
+        if (-(y + mul(v.rotation, p).y) >= -kContactTolerance) return true;
     // The hull point at the vessel's origin.
-    return v.touchdownSet && -(y + mul(v.rotation, origin).y) >= -kContactTolerance;
+    return v.touchdownSet && -(y + mul(v.rotation, _V(0, 0, 0)).y) >= -kContactTolerance;
 }
 
 // A body at rest with no thrust and no added force stays as it is for the
 // whole step: nothing to integrate.
-bool restingIdle(const std::vector<Vessel *> &group) {
+bool restingIdle(const std::vector<Vessel *> &group, double mass) {
     for (const Vessel *v : group) {
         if (!v->landed || !isZero(v->velocity) || !isZero(v->angularVelocity) || !v->forcesThisStep.empty())
             return false;
         for (const auto &t : v->thrusters)
             if (t->level > 0) return false;
     }
-    if (group.size() == 1) return aloneTouching(*group[0]);
-    Body b = makeBody(group);
+    if (group.size() == 1) return aloneTouching(*group[0], mass);
+    Body &b = makeBody(group);
     findContacts(b);
     return touching(b);
 }
@@ -411,7 +423,7 @@ bool docked(const Vessel &v) {
 }  // namespace
 
 void World::Impl::subStep(std::vector<Vessel *> &group, double h) {
-    Body b = makeBody(group);
+    Body &b = makeBody(group);
     if (!(b.mass > 0)) return;  // nothing to move: see kinematic()
     findContacts(b);
     Applied a = appliedForces(*this, b, h);
@@ -461,7 +473,7 @@ void World::Impl::physics(double dt) {
                 v->position = add(v->position, scale(v->velocity, dt));
                 v->rotation = turned(v->rotation, v->angularVelocity, dt);
             }
-        } else if (!restingIdle(group)) {
+        } else if (!restingIdle(group, mass)) {
             for (int i = 0; i < count; ++i) subStep(group, h);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();
@@ -471,22 +483,27 @@ void World::Impl::physics(double dt) {
     // body of its own; vessels joined by docks, directly or through others,
     // are one. Docking is recorded on both sides, so a vessel docked to
     // none is in no other body.
-    std::vector<Vessel *> group;
-    std::set<Vessel *> placed;
+    std::vector<Vessel *> &group = bodyVessels;
+    std::vector<Vessel *> &placed = movedDocked;  // docked vessels are few: a list will do
+    placed.clear();
+    auto place = [&](Vessel *v) {
+        if (std::find(placed.begin(), placed.end(), v) != placed.end()) return false;
+        placed.push_back(v);
+        return true;
+    };
     for (auto &p : vessels) {
         Vessel *first = p.get();
+        group.clear();
         if (!docked(*first)) {
-            group.assign(1, first);
+            group.push_back(first);
             move(group);
             continue;
         }
-        if (placed.count(first) != 0) continue;
-        group.assign(1, first);
-        placed.insert(first);
+        if (!place(first)) continue;
+        group.push_back(first);
         for (size_t i = 0; i < group.size(); ++i)
             for (auto &d : group[i]->docks)
-                if (Vessel *other = find(d->docked); other != nullptr && placed.insert(other).second)
-                    group.push_back(other);
+                if (Vessel *other = find(d->docked); other != nullptr && place(other)) group.push_back(other);
         move(group);
     }
 }

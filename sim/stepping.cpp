@@ -12,12 +12,16 @@ void World::step() {
     w.lastStep = dt;
     double next = w.simt + dt;
     double mjd = w.settings.mjd0 + next / 86400.0;
-    std::vector<OBJHANDLE> list = vessels();  // vessels created during the step join at the next
+    // Vessels created during the step join at the next. Each is looked up in
+    // the table directly, inline, rather than through the host calls' look-up.
+    std::vector<OBJHANDLE> &list = w.stepVessels;
+    list.clear();
+    for (auto &v : w.vessels) list.push_back(v->handle);
 
     {
         InCallback inCallback(w.callbackDepth);
         for (OBJHANDLE h : list) {
-            Vessel *v = w.find(h);
+            Vessel *v = w.byHandle.find(h);
             if (v == nullptr || v->markedForDeletion) continue;
             if (VESSEL2 *cb = w.callbacks(*v)) {
                 ++w.preStepCalls;
@@ -27,7 +31,7 @@ void World::step() {
         w.physics(dt);
         w.simt = next;
         for (OBJHANDLE h : list) {
-            Vessel *v = w.find(h);
+            Vessel *v = w.byHandle.find(h);
             if (v == nullptr || v->markedForDeletion) continue;
             if (VESSEL2 *cb = w.callbacks(*v)) {
                 ++w.postStepCalls;

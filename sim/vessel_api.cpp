@@ -27,6 +27,34 @@ Vessel *live(Vessel *stored, const char *operation) {
 // What GetName and GetClassNameA give for an interface without a vessel.
 char emptyText[1] = {0};
 
+template <typename T>
+bool sameBits(const T &a, const T &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether the angles GetStatus kept were derived from the vessel's rotation
+// as it is now.
+bool statusAnglesCurrent(const Vessel &v) {
+    return v.statusAngles.set && sameBits(v.statusAngles.from, v.rotation);
+}
+
+// The rotation's attitude angles, derived once per rotation.
+VECTOR3 statusAngles(Vessel &v) {
+    if (!statusAnglesCurrent(v)) {
+        v.statusAngles.angles = sim::anglesFromRotation(v.rotation);
+        v.statusAngles.from = v.rotation;
+        v.statusAngles.set = true;
+    }
+    return v.statusAngles.angles;
+}
+
+// The rotation a status's angles stand for: the vessel's own when they are
+// bit for bit what GetStatus derived from it.
+MATRIX3 rotationForAngles(const Vessel &v, const VECTOR3 &angles) {
+    if (statusAnglesCurrent(v) && sameBits(v.statusAngles.angles, angles)) return v.rotation;
+    return sim::rotationFromAngles(angles);
+}
+
 }  // namespace
 
 namespace sim {
@@ -524,7 +552,7 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
     status.rpos = v->position;
     status.rvel = v->velocity;
     status.vrot = v->angularVelocity;
-    status.arot = sim::anglesFromRotation(v->rotation);
+    status.arot = statusAngles(*v);
     if (!v->tanks.empty() && v->tanks[0]->maxMass > 0)
         status.fuel = v->tanks[0]->mass / v->tanks[0]->maxMass;
     if (Vessel::Thruster *t = v->findThrusterOfGroup(THGROUP_MAIN, 0)) status.eng_main = t->level;
@@ -545,7 +573,7 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
     v->position = status->rpos;
     v->velocity = status->rvel;
     v->angularVelocity = status->vrot;
-    v->rotation = sim::rotationFromAngles(status->arot);
+    v->rotation = rotationForAngles(*v, status->arot);
     v->landed = status->status == 1;
     if (v->landed && w->settings.dynamics) w->settleOnGround(*v);
 }

@@ -20,8 +20,9 @@ void World::Impl::dropVisual(Vessel &v) {
 void World::Impl::updateVisuals() {
     if (!settings.cameraVisuals || callbackDepth > 0) return;
     const Vessel *camera = find(focus);
-    std::vector<OBJHANDLE> list;
-    for (auto &v : vessels) list.push_back(v->handle);  // a callback may create or mark vessels
+    std::vector<OBJHANDLE> &list = visualVessels;  // a callback may create or mark vessels
+    list.clear();
+    for (auto &v : vessels) list.push_back(v->handle);
     for (OBJHANDLE h : list) {
         Vessel *v = find(h);
         if (v == nullptr) continue;

@@ -93,6 +93,8 @@ VESSEL2 *World::Impl::callbacks(Vessel &v) {
     return static_cast<VESSEL2 *>(v.iface);
 }
 
+void journal(Vessel &v, const char *operation) { v.hostCalls.push_back(operation); }
+
 void World::Impl::note(const std::string &text) { log.push_back({simt, text}); }
 
 Vessel *World::find(OBJHANDLE h) { return impl_->find(h); }

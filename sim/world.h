@@ -134,6 +134,18 @@ public:
     VECTOR3 position{}, velocity{};
     MATRIX3 rotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     VECTOR3 angularVelocity{};  // rad/s, vessel frame
+    // The attitude angles GetStatus last derived from the rotation, with the
+    // rotation they came from. Not state: used only while that rotation is
+    // bit for bit the current one, so no change of the rotation, by any
+    // path, needs to clear it. DefSetState given exactly these angles keeps
+    // the rotation as it is instead of rebuilding it from them (a vessel
+    // that sets the state it read does not drift by the round trip).
+    struct StatusAngles {
+        bool set = false;
+        MATRIX3 from{};
+        VECTOR3 angles{};
+    };
+    StatusAngles statusAngles;
     // At rest on the ground (GetStatus, STATUS line): velocity and angular
     // velocity are exactly 0 and stay so until a force exceeds static
     // friction. A vessel that is not at rest is moved by the physics.

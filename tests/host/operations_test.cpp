@@ -323,6 +323,70 @@ TEST_F(Operations, FramesAgreeWithPositionAndOrientation) {
     EXPECT_TRUE(sameBits(avel, _V(0.1, -0.2, 0)));
 }
 
+// Angles handed back exactly as GetStatus gave them keep the vessel's rotation
+// bit for bit (no drift by the round trip through angles); angles read before
+// the rotation changed, by whatever path, stand for the rotation they came
+// from, and GetStatus never gives the angles of a former rotation.
+TEST_F(Operations, StatusAnglesKeepTheRotationOnlyWhileItIsTheirs) {
+    auto bitsEqual = [](const MATRIX3 &a, const MATRIX3 &b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto near = [](const MATRIX3 &a, const MATRIX3 &b) {
+        for (int i = 0; i < 9; ++i)
+            if (std::fabs(a.data[i] - b.data[i]) > 1e-12) return false;
+        return true;
+    };
+    const MATRIX3 R = sim::attitude(0.7, 0.3, -0.2);  // turned, pitched and rolled
+    world.setAttitude(h, R);
+    VESSELSTATUS read;
+    v.GetStatus(read);
+    // What rebuilding the rotation from these angles gives: a new vessel's.
+    const MATRIX3 rebuilt = world.find(world.createVessel("Copy", "Plain", read))->rotation;
+    ASSERT_TRUE(near(rebuilt, R));
+    ASSERT_FALSE(bitsEqual(rebuilt, R)) << "the round trip drifts for this rotation, or the test shows nothing";
+    v.DefSetState(&read);
+    EXPECT_TRUE(bitsEqual(rec.rotation, R)) << "set back as read";
+
+    VESSELSTATUS changed = read;
+    changed.arot.y = std::nextafter(read.arot.y, 1.0);
+    v.DefSetState(&changed);
+    EXPECT_FALSE(bitsEqual(rec.rotation, R)) << "angles one bit off are rebuilt";
+    EXPECT_TRUE(near(rec.rotation, R));
+
+    struct Path {
+        const char *what;
+        std::function<void()> turn;
+    };
+    const MATRIX3 other = sim::attitude(-2.1, -0.4, 0.5);
+    const Path paths[] = {
+        {"setAttitude", [&] { world.setAttitude(h, other); }},
+        {"SetRotationMatrix", [&] { v.SetRotationMatrix(other); }},
+        {"the record", [&] { rec.rotation = other; }},
+        {"the physics", [&] {
+             rec.angularVelocity = _V(0.3, -0.2, 0.1);
+             world.step();
+         }},
+    };
+    for (const Path &p : paths) {
+        // Angles of the former rotation rebuild that rotation.
+        world.setAttitude(h, R);
+        v.GetStatus(read);
+        p.turn();
+        ASSERT_FALSE(near(rec.rotation, R)) << p.what;
+        v.DefSetState(&read);
+        EXPECT_TRUE(near(rec.rotation, R)) << p.what;
+
+        // GetStatus gives the angles of the rotation as it is now.
+        world.setAttitude(h, R);
+        v.GetStatus(read);
+        p.turn();
+        const MATRIX3 now = rec.rotation;
+        VESSELSTATUS status;
+        v.GetStatus(status);
+        EXPECT_FALSE(sameBits(status.arot, read.arot)) << p.what;
+        v.DefSetState(&status);
+        EXPECT_TRUE(bitsEqual(rec.rotation, now)) << p.what;
+    }
+}
+
 TEST_F(Operations, VesselListNamesAndClasses) {
     OBJHANDLE b = world.createVessel("Beta", "UMmu", landedAt(0, 0, 0));
     EXPECT_EQ(oapiGetVesselCount(), 2u);

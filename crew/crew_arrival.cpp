@@ -130,8 +130,13 @@ int32_t AirlockLink::walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints,
     vessel->Global2Local(crewGlobal, crewLocal);
     const double d[3] = {crewLocal.x - own.local.x, crewLocal.y - own.local.y,
                          crewLocal.z - own.local.z};
+    // All six faces at once, one branch: which face a crew vessel elsewhere
+    // is beyond changes from vessel to vessel, and a branch per face would
+    // be mispredicted half the time. A NaN is inside no face.
+    bool inside = true;
     for (int axis = 0; axis < 3; ++axis)
-        if (!(airlockBox[2 * axis] <= d[axis] && d[axis] <= airlockBox[2 * axis + 1])) return 0;
+        inside &= (airlockBox[2 * axis] <= d[axis]) & (d[axis] <= airlockBox[2 * axis + 1]);
+    if (!inside) return 0;
 
     ATTACHMENTHANDLE point = crewVessel->GetAttachmentHandle(true, parentPoints - 1);
     if (point == nullptr) return 0;

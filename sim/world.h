@@ -103,11 +103,14 @@ public:
         VECTOR3 force, point;  // vessel frame
     };
 
-    // Identity
+    // Identity. First, and with the attachment points: what a module's scan
+    // of every vessel in the simulation reads (handle, interface, class name,
+    // points) shares two cache lines.
     OBJHANDLE handle = nullptr;
-    std::string name, className;
-    int flightModel = 1;
     VESSEL *iface = nullptr;  // what the module's ovcInit returned (or the host's own object)
+    std::string name, className;
+    std::vector<std::unique_ptr<Attachment>> parentPoints, childPoints;
+    int flightModel = 1;
     sim::LoadedModule *module = nullptr;  // null for a vessel without a module
     bool markedForDeletion = false;
     VISHANDLE visual = nullptr;  // its visual while it has one (Settings::cameraVisuals)
@@ -123,7 +126,6 @@ public:
     bool transponder = false;
 
     std::vector<std::unique_ptr<Dock>> docks;
-    std::vector<std::unique_ptr<Attachment>> parentPoints, childPoints;
     std::vector<std::unique_ptr<Propellant>> tanks;
     std::vector<std::unique_ptr<Thruster>> thrusters;
     std::vector<std::unique_ptr<ThrusterGroup>> groups;

@@ -8,7 +8,7 @@
 # update of the rover and of its floor, the arrival scan and its floor per
 # crew vessel, and one step of the stand-in host with ten rovers. Extra
 # arguments go to both programs, for example --benchmark_filter=PerStep or
-# --benchmark_repetitions=5.
+# --benchmark_repetitions=5. ROVER_BENCH_CORE=N runs them on core N (default 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -19,13 +19,14 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DROVER_TESTS=OFF 
 cmake --build build-bench -j "$jobs" --target rover_bench crew_bench
 # One core: the figures are for one simulation thread.
 pin=()
-command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
+command -v taskset >/dev/null 2>&1 && pin=(taskset -c "${ROVER_BENCH_CORE:-0}")
 echo "== rover_bench"
-# Without arguments: five repetitions of each case in random order, so that a
-# case and its floor meet the machine's changing load alike; their medians.
+# Without arguments: five repetitions of each case, their medians. (Random
+# interleaving of the cases was tried: each repetition then runs after other
+# cases' worlds were made and dropped, and a floor came out slower than the
+# rover it is the floor of.)
 runs=("$@")
-[ $# -eq 0 ] && runs=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-  --benchmark_report_aggregates_only=true)
+[ $# -eq 0 ] && runs=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 "${pin[@]}" build-bench/bench/rover_bench "${runs[@]}"
 echo "== crew_bench"
 "${pin[@]}" build-bench/bench/crew_bench "${runs[@]}"

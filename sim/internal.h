@@ -169,13 +169,18 @@ struct World::Impl {  // hidden, as declared in world.h
     explicit Impl(World &w) : world(w) {}
 
     // Host calls look their vessel up on every call, and a module's calls
-    // mostly come in runs for one vessel: the last vessel found is kept
-    // (forgotten when any vessel leaves the table).
+    // mostly come in runs for one vessel: the last vessel found, or handed
+    // out by index, is kept (forgotten when any vessel leaves the table).
     Vessel *find(OBJHANDLE h) {
         if (h == lastFoundHandle) return lastFound;
         return findInTable(h);
     }
     Vessel *findInTable(OBJHANDLE h);
+    // Keeps a vessel of the table as the last one found.
+    void keepFound(Vessel &v) {
+        lastFoundHandle = v.handle;
+        lastFound = &v;
+    }
     void forgetFound() {
         lastFoundHandle = nullptr;
         lastFound = nullptr;

@@ -99,7 +99,16 @@ DWORD oapiGetVesselCount() {
 OBJHANDLE oapiGetVesselByIndex(int index) {
     sim::World::Impl *w = sim::currentWorld();
     if (w == nullptr || index < 0 || static_cast<size_t>(index) >= w->vessels.size()) return nullptr;
-    return w->vessels[static_cast<size_t>(index)]->handle;
+    const size_t i = static_cast<size_t>(index);
+    const auto &list = w->vessels;
+    // A module walking the list asks about the vessel next, and then about
+    // the next ones: this one is found, and the records of the next ones
+    // (and the interfaces of the nearer ones) are fetched while it works.
+    if (i + 4 < list.size()) __builtin_prefetch(list[i + 4].get());
+    if (i + 2 < list.size()) __builtin_prefetch(list[i + 2]->iface);
+    Vessel &v = *list[i];
+    w->keepFound(v);
+    return v.handle;
 }
 
 void oapiGetObjectName(OBJHANDLE hObj, char *name, int n) {

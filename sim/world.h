@@ -45,7 +45,7 @@ struct LoadedModule;
 }
 
 // The host's own record of one vessel. VESSEL::vessel points here.
-class Vessel {
+class alignas(64) Vessel {
 public:
     struct Dock {
         void *handle = nullptr;  // the DOCKHANDLE given out
@@ -103,13 +103,16 @@ public:
         VECTOR3 force, point;  // vessel frame
     };
 
-    // Identity. First, and with the attachment points: what a module's scan
-    // of every vessel in the simulation reads (handle, interface, class name,
-    // points) shares two cache lines.
+    // Identity. First, in this order, in a record aligned to a cache line:
+    // what a module's scan of every vessel in the simulation reads (handle,
+    // interface, class name with its short text, the parent points' begin
+    // and end) lies in one cache line.
     OBJHANDLE handle = nullptr;
     VESSEL *iface = nullptr;  // what the module's ovcInit returned (or the host's own object)
-    std::string name, className;
-    std::vector<std::unique_ptr<Attachment>> parentPoints, childPoints;
+    std::string className;
+    std::vector<std::unique_ptr<Attachment>> parentPoints;
+    std::string name;
+    std::vector<std::unique_ptr<Attachment>> childPoints;
     int flightModel = 1;
     sim::LoadedModule *module = nullptr;  // null for a vessel without a module
     bool markedForDeletion = false;

@@ -276,15 +276,17 @@ inline Vessel *currentVessel(OBJHANDLE h) {
     World::Impl *w = currentWorld();
     return w != nullptr ? w->find(h) : nullptr;
 }
-// Enters a call in the vessel's journal. Kept out of line: inlined, its
-// growth path would make every host call save and restore registers.
-[[gnu::noinline]] void journal(Vessel &v, const char *operation);
+// The look-up of journaledVessel for every case but the quick one: no
+// world, a vessel other than the last found, or a journal to keep.
+[[gnu::noinline]] Vessel *lookUpAndJournal(OBJHANDLE h, const char *operation);
 // The same, with the call entered in the vessel's journal when that is kept.
+// Only the last vessel found, without a journal, is answered inline: every
+// other case is one call whose result is the answer, so that a host call
+// that needs nothing else across it saves no registers on the way through.
 inline Vessel *journaledVessel(OBJHANDLE h, const char *operation) {
     World::Impl *w = currentWorld();
-    Vessel *v = w != nullptr ? w->find(h) : nullptr;
-    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) journal(*v, operation);
-    return v;
+    if (w != nullptr && h == w->lastFoundHandle && !w->settings.journalHostCalls) return w->lastFound;
+    return lookUpAndJournal(h, operation);
 }
 
 }  // namespace sim

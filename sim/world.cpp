@@ -93,7 +93,20 @@ VESSEL2 *World::Impl::callbacks(Vessel &v) {
     return static_cast<VESSEL2 *>(v.iface);
 }
 
-void journal(Vessel &v, const char *operation) { v.hostCalls.push_back(operation); }
+namespace {
+
+// Out of line: inlined, the journal's growth path would make every look-up
+// save and restore registers.
+[[gnu::noinline]] void journal(Vessel &v, const char *operation) { v.hostCalls.push_back(operation); }
+
+}  // namespace
+
+Vessel *lookUpAndJournal(OBJHANDLE h, const char *operation) {
+    World::Impl *w = currentWorld();
+    Vessel *v = w != nullptr ? w->find(h) : nullptr;
+    if (v != nullptr && operation != nullptr && w->settings.journalHostCalls) journal(*v, operation);
+    return v;
+}
 
 void World::Impl::note(const std::string &text) { log.push_back({simt, text}); }
 

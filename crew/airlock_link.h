@@ -211,10 +211,12 @@ private:
     int32_t spawnEva(const char *displayName, int32_t age, int32_t spawnValue, int32_t pulse,
                      int32_t weight, const char *meshName, const VECTOR3 *position,
                      const VECTOR3 *rotation, const VECTOR3 *velocity);
-    // The rover's own place in its frame, read once per scan when first needed.
+    // The rover's own place in its frame and the airlock box's bounds as
+    // doubles (x min, x max, y min, ...), read once per scan when first needed.
     struct OwnPlace {
         bool known = false;
         VECTOR3 local{};
+        double box[6]{};
     };
     // A walking crew vessel in the box: 1 with its data taken, else 0.
     int32_t walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints, OwnPlace &own);

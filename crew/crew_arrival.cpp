@@ -15,6 +15,14 @@ constexpr size_t kPrefixChars = 5;         // "UMmu_" / "UMmuT"
 constexpr size_t kObjectNameBytes = 95;    // buffer for a vessel's object name
 constexpr int32_t kMaxArrivedNameChars = 32;
 
+// A vessel's object name, terminated whatever the host wrote (or if it
+// wrote nothing).
+void readObjectName(OBJHANDLE h, char (&name)[kObjectNameBytes]) {
+    name[0] = '\0';
+    oapiGetObjectName(h, name, sizeof name);
+    name[sizeof name - 1] = '\0';
+}
+
 // Whether a ship in the simulation is the one a transfer crew vessel of
 // this name is addressed to (its name formed as every sender forms it).
 bool addresseeExists(const char *carrierName) {
@@ -23,8 +31,7 @@ bool addresseeExists(const char *carrierName) {
     for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         if (h == nullptr) continue;
-        shipName[0] = '\0';
-        oapiGetObjectName(h, shipName, sizeof shipName);
+        readObjectName(h, shipName);
         transferVesselName(shipName, address);
         if (std::strcmp(address, carrierName) == 0) return true;
     }
@@ -58,8 +65,7 @@ bool transferInFlight() {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         DWORD parentPoints = 0;
         if (h == nullptr || !isCrewVessel(oapiGetVesselInterface(h), parentPoints)) continue;
-        objectName[0] = '\0';
-        oapiGetObjectName(h, objectName, sizeof objectName);
+        readObjectName(h, objectName);
         if (crew_text::startsWith(objectName, crew_addon::kTransferVesselPrefix) &&
             addresseeExists(objectName))
             return true;
@@ -100,8 +106,8 @@ int32_t AirlockLink::scanArrivals() {
         DWORD parentPoints = 0;
         if (!isCrewVessel(v, parentPoints)) continue;
 
-        char objectName[kObjectNameBytes] = {0};
-        oapiGetObjectName(h, objectName, sizeof objectName);
+        char objectName[kObjectNameBytes];
+        readObjectName(h, objectName);
         if (crew_text::startsWith(objectName, crew_addon::kTransferVesselPrefix)) {
             char ownAddress[kCrewVesselNameBytes];
             transferVesselName(vessel->GetName(), ownAddress);
@@ -123,6 +129,7 @@ int32_t AirlockLink::walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints,
         VECTOR3 roverGlobal;
         oapiGetGlobalPos(vesselHandle, &roverGlobal);
         vessel->Global2Local(roverGlobal, own.local);
+        for (int i = 0; i < 6; ++i) own.box[i] = airlockBox[i];
         own.known = true;
     }
     VECTOR3 crewGlobal, crewLocal;
@@ -135,7 +142,7 @@ int32_t AirlockLink::walkIn(OBJHANDLE h, VESSEL *crewVessel, DWORD parentPoints,
     // be mispredicted half the time. A NaN is inside no face.
     bool inside = true;
     for (int axis = 0; axis < 3; ++axis)
-        inside &= (airlockBox[2 * axis] <= d[axis]) & (d[axis] <= airlockBox[2 * axis + 1]);
+        inside &= (own.box[2 * axis] <= d[axis]) & (d[axis] <= own.box[2 * axis + 1]);
     if (!inside) return 0;
 
     ATTACHMENTHANDLE point = crewVessel->GetAttachmentHandle(true, parentPoints - 1);

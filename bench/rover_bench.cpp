@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,38 @@ OBJHANDLE crewVessel(sim::World &world, int index, double x, double z, bool boar
     return h;
 }
 
+// A figure and its floor measured in alternation, a block of each in turn,
+// which one first changing from block to block: the machine's speed, which
+// on a shared machine moves from minute to minute, is then the same for
+// both. Sets the counters `ratio` (figure over floor) and, per unit, `ns`
+// and `floor_ns`; the time reported is both together.
+template <typename Figure, typename Floor>
+void alternate(benchmark::State &state, int unitsPerBlock, Figure figure, Floor floor) {
+    using Clock = std::chrono::steady_clock;
+    double spent[2] = {0, 0};  // ns: the figure's, the floor's
+    bool floorFirst = false;
+    for (auto _ : state) {
+        double both = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isFloor = (turn == 0) == floorFirst;
+            const Clock::time_point start = Clock::now();
+            if (isFloor)
+                floor();
+            else
+                figure();
+            const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            spent[isFloor] += ns;
+            both += ns;
+        }
+        state.SetIterationTime(both * 1e-9);
+        floorFirst = !floorFirst;
+    }
+    const double units = static_cast<double>(state.iterations()) * unitsPerBlock;
+    state.counters["ns"] = spent[0] / units;
+    state.counters["floor_ns"] = spent[1] / units;
+    state.counters["ratio"] = spent[1] > 0 ? spent[0] / spent[1] : 0;
+}
+
 // ---------------------------------------------------------------- per-step update
 
 // The rover and the floor side by side, each driving straight ahead below
@@ -180,6 +213,19 @@ void BM_PerStepUpdate_Rover(benchmark::State &state) { perStepUpdate(state, true
 void BM_PerStepUpdate_Floor(benchmark::State &state) { perStepUpdate(state, false); }
 BENCHMARK(BM_PerStepUpdate_Rover);
 BENCHMARK(BM_PerStepUpdate_Floor);
+
+// The two in alternation, blocks of 200 updates: their ratio.
+void BM_PerStepUpdate_Ratio(benchmark::State &state) {
+    constexpr int kBlock = 200;
+    StepScene scene(false);
+    VESSEL2 &rover = callbacks(scene.world, scene.rover);
+    VESSEL2 &floor = callbacks(scene.world, scene.floor);
+    const double t = scene.world.simTime();
+    alternate(
+        state, kBlock, [&] { for (int i = 0; i < kBlock; ++i) rover.clbkPostStep(t, 0.02, kMjd); },
+        [&] { for (int i = 0; i < kBlock; ++i) floor.clbkPostStep(t, 0.02, kMjd); });
+}
+BENCHMARK(BM_PerStepUpdate_Ratio)->UseManualTime();
 
 // ---------------------------------------------------------------- key handler
 
@@ -281,6 +327,19 @@ BENCHMARK(BM_ArrivalScan_Walking)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_ArrivalScan_Walking_Floor)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_ArrivalScan_Boarding)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_ArrivalScan_Boarding_Floor)->Arg(10)->Arg(100)->Arg(1000);
+
+// A scan and its floor in alternation, against 1000 crew vessels walking
+// (argument 0) or asking to board (1): their ratio per vessel.
+void BM_ArrivalScan_Ratio(benchmark::State &state) {
+    constexpr int kOthers = 1000;
+    const bool boarding = state.range(0) != 0;
+    ScanScene &scene = sceneFor(kOthers, boarding);
+    VESSEL *scanner = oapiGetVesselInterface(scene.scanner);
+    alternate(
+        state, kOthers, [&] { benchmark::DoNotOptimize(scene.crew.processArrival()); },
+        [&] { floorScan(scene.scanner, scanner, boarding); });
+}
+BENCHMARK(BM_ArrivalScan_Ratio)->Arg(0)->Arg(1)->UseManualTime();
 
 // ---------------------------------------------------------------- a busy scene's frame
 

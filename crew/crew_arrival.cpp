@@ -16,11 +16,19 @@ constexpr size_t kObjectNameBytes = 95;    // buffer for a vessel's object name
 constexpr int32_t kMaxArrivedNameChars = 32;
 
 // A vessel's object name, terminated whatever the host wrote (or if it
-// wrote nothing).
+// wrote nothing). Its first eight bytes are always set, so that a prefix of
+// up to eight can be compared as a block.
 void readObjectName(OBJHANDLE h, char (&name)[kObjectNameBytes]) {
-    name[0] = '\0';
+    std::memset(name, 0, 8);
     oapiGetObjectName(h, name, sizeof name);
     name[sizeof name - 1] = '\0';
+}
+
+// Whether an object name read by readObjectName is a transfer crew vessel's.
+// A name that ends sooner differs at its end, since the prefix has no zero.
+bool isTransferName(const char (&name)[kObjectNameBytes]) {
+    static_assert(sizeof crew_addon::kTransferVesselPrefix - 1 <= 8);
+    return std::memcmp(name, crew_addon::kTransferVesselPrefix, sizeof crew_addon::kTransferVesselPrefix - 1) == 0;
 }
 
 // Whether a ship in the simulation is the one a transfer crew vessel of
@@ -66,7 +74,7 @@ bool transferInFlight() {
         DWORD parentPoints = 0;
         if (h == nullptr || !isCrewVessel(oapiGetVesselInterface(h), parentPoints)) continue;
         readObjectName(h, objectName);
-        if (crew_text::startsWith(objectName, crew_addon::kTransferVesselPrefix) &&
+        if (isTransferName(objectName) &&
             addresseeExists(objectName))
             return true;
     }
@@ -108,7 +116,7 @@ int32_t AirlockLink::scanArrivals() {
 
         char objectName[kObjectNameBytes];
         readObjectName(h, objectName);
-        if (crew_text::startsWith(objectName, crew_addon::kTransferVesselPrefix)) {
+        if (isTransferName(objectName)) {
             char ownAddress[kCrewVesselNameBytes];
             transferVesselName(vessel->GetName(), ownAddress);
             if (std::strcmp(objectName, ownAddress) == 0) return takeTransfer(h);

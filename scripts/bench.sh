@@ -3,7 +3,8 @@
 # without the tests) and runs them on one core: the rover against its floor,
 # the arrival scan, a busy scene's frame, the key handler, the stand-in
 # host's speed (build-bench/bench/rover_bench) and the crew operations
-# (build-bench/bench/crew_bench); then, when valgrind is installed and no
+# (build-bench/bench/crew_bench); without arguments also the ratios against
+# the floors over seven starts of the program; then, when valgrind is installed and no
 # arguments are given, instruction counts under callgrind: one per-step
 # update of the rover and of its floor, the arrival scan and its floor per
 # crew vessel, and one step of the stand-in host with ten rovers. Extra
@@ -30,6 +31,21 @@ runs=("$@")
 "${pin[@]}" build-bench/bench/rover_bench "${runs[@]}"
 echo "== crew_bench"
 "${pin[@]}" build-bench/bench/crew_bench "${runs[@]}"
+
+if [ $# -eq 0 ]; then
+  # The ratios against the floors move with the memory layout of the
+  # process (the same program gives different ratios from one start to the
+  # next, and the same ratio within one): each comes from seven starts,
+  # printed with their median.
+  echo "== ratios against the floors, seven starts, each case in alternation"
+  for start in 1 2 3 4 5 6 7; do
+    "${pin[@]}" build-bench/bench/rover_bench --benchmark_filter=Ratio --benchmark_min_time=0.3 2>/dev/null |
+      awk '/Ratio/ { for (i = 1; i <= NF; i++) if ($i ~ /^ratio=/) print $1, substr($i, 7) }'
+  done | sort -k1,1 -k2,2n | awk '
+    { name[$1] = 1; v[$1, ++n[$1]] = $2 }
+    END { for (k in name) { line = ""; for (i = 1; i <= n[k]; i++) line = line " " v[k, i]
+          printf "  %s: median %s of%s\n", k, v[k, int((n[k] + 1) / 2)], line } }' | sort
+fi
 
 if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
   # Instructions of a counted loop (named for --toggle-collect) per unit;

@@ -45,7 +45,7 @@ struct LoadedModule;
 }
 
 // The host's own record of one vessel. VESSEL::vessel points here.
-class alignas(64) Vessel {
+class Vessel {
 public:
     struct Dock {
         void *handle = nullptr;  // the DOCKHANDLE given out
@@ -103,10 +103,10 @@ public:
         VECTOR3 force, point;  // vessel frame
     };
 
-    // Identity. First, in this order, in a record aligned to a cache line:
-    // what a module's scan of every vessel in the simulation reads (handle,
-    // interface, class name with its short text, the parent points' begin
-    // and end) lies in one cache line.
+    // Identity. First, in this order: what a module's scan of every vessel
+    // in the simulation reads (handle, interface, class name with its short
+    // text, the parent points' begin and end) lies together, in at most two
+    // cache lines.
     OBJHANDLE handle = nullptr;
     VESSEL *iface = nullptr;  // what the module's ovcInit returned (or the host's own object)
     std::string className;

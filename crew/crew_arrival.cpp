@@ -27,8 +27,9 @@ void readObjectName(OBJHANDLE h, char (&name)[kObjectNameBytes]) {
 // Whether an object name read by readObjectName is a transfer crew vessel's.
 // A name that ends sooner differs at its end, since the prefix has no zero.
 bool isTransferName(const char (&name)[kObjectNameBytes]) {
-    static_assert(sizeof crew_addon::kTransferVesselPrefix - 1 <= 8);
-    return std::memcmp(name, crew_addon::kTransferVesselPrefix, sizeof crew_addon::kTransferVesselPrefix - 1) == 0;
+    constexpr size_t kPrefix = sizeof crew_addon::kTransferVesselPrefix - 1;
+    static_assert(kPrefix <= 8);
+    return std::memcmp(name, crew_addon::kTransferVesselPrefix, kPrefix) == 0;
 }
 
 // Whether a ship in the simulation is the one a transfer crew vessel of
@@ -74,9 +75,7 @@ bool transferInFlight() {
         DWORD parentPoints = 0;
         if (h == nullptr || !isCrewVessel(oapiGetVesselInterface(h), parentPoints)) continue;
         readObjectName(h, objectName);
-        if (isTransferName(objectName) &&
-            addresseeExists(objectName))
-            return true;
+        if (isTransferName(objectName) && addresseeExists(objectName)) return true;
     }
     return false;
 }

@@ -184,7 +184,11 @@ public:
     void SetCrossSections(const VECTOR3 &cs) const;
     void SetRotDrag(const VECTOR3 &rd) const;
     void SetPitchMomentScale(double scale) const;
+    // The host names this scale "bank" in its older call and "yaw" in its
+    // current one: both set the same value, and the older one is logged as
+    // obsolete. Module code calls SetYawMomentScale.
     void SetBankMomentScale(double scale) const;
+    void SetYawMomentScale(double scale) const;
     void SetPMI(const VECTOR3 &pmi) const;
     void SetTrimScale(double scale) const;
     void SetCameraOffset(const VECTOR3 &co) const;
@@ -245,6 +249,8 @@ public:
     bool GroundContact() const;
     double GetAirspeed() const;
     bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
+    // The older form of GetAirspeedVector(FRAME_HORIZON, v), logged as
+    // obsolete by the host; module code calls the current one.
     bool GetHorizonAirspeedVector(VECTOR3 &v) const;
     double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
     void AddForce(const VECTOR3 &F, const VECTOR3 &r) const;

@@ -175,6 +175,10 @@ void VESSEL::SetPitchMomentScale(double scale) const {
 void VESSEL::SetBankMomentScale(double scale) const {
     if (Vessel *v = live(vessel, __func__)) v->bankMomentScale = scale;
 }
+// The current name of the same scale: the host keeps one value for both.
+void VESSEL::SetYawMomentScale(double scale) const {
+    if (Vessel *v = live(vessel, __func__)) v->bankMomentScale = scale;
+}
 void VESSEL::SetPMI(const VECTOR3 &pmi) const {
     Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;

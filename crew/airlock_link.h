@@ -49,8 +49,15 @@ public:
     int32_t init(OBJHANDLE rover);
 
     // 1 when the crew add-on's presence file can be opened for reading,
-    // else -999. The file is never read or loaded.
+    // else -999. The file is never read or loaded. A build for the host's
+    // Linux port also takes the add-on's module under the port's naming
+    // (Modules/libUMmu.so).
     static int32_t crewAddonPresent();
+
+    // True when the host can find the crew vessel class's configuration
+    // (Config/Vessels/UMmu.cfg, else Config/UMmu.cfg). The host ends the
+    // simulation when asked for a vessel of a class it cannot find.
+    static bool crewVesselClassInstalled();
 
     // ------------------------------------------------------------ airlock
 
@@ -113,6 +120,9 @@ public:
     //   -5  another transfer is still in flight (transferInFlight); nothing
     //       written or created
     //   -6  the host created no EVA crew vessel (the member must stay)
+    //   -7  the crew vessel class has no configuration the host can find
+    //       (crewVesselClassInstalled): nothing written, nothing asked of
+    //       the host, which would end the simulation
     // An EVA exchange file that cannot be written is skipped; the spawn goes
     // on (the crew vessel carries the member's name).
     int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
@@ -199,6 +209,7 @@ public:
     static constexpr int32_t kTransferFileUnwritable = -4;  // spawnCrewVessel results
     static constexpr int32_t kTransferInFlight = -5;
     static constexpr int32_t kEvaVesselNotCreated = -6;
+    static constexpr int32_t kCrewClassMissing = -7;
 
 private:
     // Sends all nine values to the rover's "UMmu" point.

@@ -100,6 +100,7 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
     }
     if (!found) return sawClosed ? -2 : -1;
     if (transferInFlight()) return kTransferInFlight;
+    if (!crewVesselClassInstalled()) return kCrewClassMissing;
 
     char name[kCrewVesselNameBytes];
     transferVesselName(peer->GetName(), name);
@@ -134,6 +135,7 @@ int32_t AirlockLink::spawnEva(const char *displayName, int32_t age, int32_t spaw
                               int32_t pulse, int32_t weight, const char *meshName,
                               const VECTOR3 *position, const VECTOR3 *rotation,
                               const VECTOR3 *velocity) {
+    if (!crewVesselClassInstalled()) return kCrewClassMissing;
     VECTOR3 w;
     vessel->GetAngularVel(w);
     const double k = (std::fabs(w.y) + std::fabs(w.x)) * kSpinPushFactor;  // m/s

@@ -158,10 +158,14 @@ void ScratchDir::linkRuntime() const {
 #endif
 }
 
+void ScratchDir::installCrewAddon() const {
 #ifdef _WIN32
-void ScratchDir::installCrewAddon() const { placeFile(runtimeDir() + "/Modules/UMmu.dll", "Modules/UMmu.dll"); }
+    placeFile(runtimeDir() + "/Modules/UMmu.dll", "Modules/UMmu.dll");
 #else
-void ScratchDir::installCrewAddon() const { write("Modules/UMmu.dll", "crew add-on stand-in\n"); }
+    write("Modules/UMmu.dll", "crew add-on stand-in\n");
 #endif
+    // A linked runtime brings the stand-in's own configuration; it is kept.
+    if (!exists("Config/Vessels/UMmu.cfg")) write("Config/Vessels/UMmu.cfg", "ClassName = UMmu\n");
+}
 
 }  // namespace testsupport

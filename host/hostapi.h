@@ -374,6 +374,17 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line);
 char *oapiDebugString();
 
 #if ROVER_HOST_PORT
+// On-screen notes: texts the port draws over its view in every frame, in a
+// box given in fractions of the view (0 .. 1, from the top left corner). The
+// port has no other text a module can show a player: it draws no debug line.
+typedef void *NOTEHANDLE;
+NOTEHANDLE oapiCreateAnnotation(bool exclusive, double size, const VECTOR3 &col);
+bool oapiDelAnnotation(NOTEHANDLE hNote);
+void oapiAnnotationSetPos(NOTEHANDLE hNote, double x1, double y1, double x2, double y2);
+void oapiAnnotationSetText(NOTEHANDLE hNote, const char *note);
+#endif
+
+#if ROVER_HOST_PORT
 void InitLib(void *hModule);
 int Date2Int(const char *date);
 #else

@@ -115,7 +115,7 @@ public:
     //   -2  all its "UMmu" points read closed
     //   -3  no vessel interface for the rover or the docked ship
     //   3   the host gave no interface for the new transfer crew vessel
-    //   -4  the transfer exchange file could not be written (no crew
+    //   -4  the exchange file could not be written in full (no crew
     //       vessel created: the member must stay where he is)
     //   -5  another transfer is still in flight (transferInFlight); nothing
     //       written or created
@@ -123,8 +123,6 @@ public:
     //   -7  the crew vessel class has no configuration the host can find
     //       (crewVesselClassInstalled): nothing written, nothing asked of
     //       the host, which would end the simulation
-    // An EVA exchange file that cannot be written is skipped; the spawn goes
-    // on (the crew vessel carries the member's name).
     int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
                             int32_t pulse, int32_t weight, const char *meshName,
                             const VECTOR3 *position, const VECTOR3 *rotation,
@@ -206,7 +204,7 @@ public:
     static constexpr int32_t kStartArrivedWeight = 60;  // kg
 
     static constexpr double kScanPeriod = 0.25;  // s of simulation time
-    static constexpr int32_t kTransferFileUnwritable = -4;  // spawnCrewVessel results
+    static constexpr int32_t kExchangeFileUnwritable = -4;  // spawnCrewVessel results
     static constexpr int32_t kTransferInFlight = -5;
     static constexpr int32_t kEvaVesselNotCreated = -6;
     static constexpr int32_t kCrewClassMissing = -7;

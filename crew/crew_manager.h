@@ -164,7 +164,9 @@ public:
     // evaRotation:
     //   1  EVA done       2  transferred to the docked ship
     //   -2 the docked ship's airlock is closed
-    //   -5 the docked ship has no "UMmu" point      -6 the spawn failed
+    //   -5 the docked ship has no "UMmu" point
+    //   -6 the spawn failed: no crew vessel, an exchange record not written
+    //      in full, or another transfer still in flight
     // Only on 1 and 2 is the member removed (empty mass, free seats) and
     // the name kept in lastDepartedName.
     int32_t evaMember(const char *name);

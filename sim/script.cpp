@@ -135,9 +135,9 @@ std::string parseCommand(const std::vector<std::string> &w, const std::string &r
         c.vessel = w[1];
         if (!parseCount(w[2], 1000, port)) return "a port is a whole number, not " + w[2];
         c.port = static_cast<UINT>(port);
-    } else if (name == "save") {
-        c.op = Op::Save;
-        if (!(why = need(1, "save FILE")).empty()) return why;
+    } else if (name == "save" || name == "load") {
+        c.op = name == "save" ? Op::Save : Op::Load;
+        if (!(why = need(1, c.op == Op::Save ? "save FILE" : "load FILE")).empty()) return why;
         c.file = (fs::path(userFolder) / w[1]).lexically_normal().string();
         c.other = w[1];  // as the user named it
     } else if (name == "walk") {
@@ -365,6 +365,14 @@ bool ScriptRunner::run(const Command &c, std::string &error) {
         out << world_.saveScenarioText();
         if (!out) return error = where + "cannot write " + c.file, false;
         world_.note("saved " + c.other);
+        return true;
+    }
+    case Op::Load: {
+        // A new session from the file, as the user loads a saved scenario.
+        world_.endSession();
+        std::string why;
+        if (!world_.loadScenario(c.file, &why)) return error = where + "cannot load " + c.other + ": " + why, false;
+        world_.note("loaded " + c.other);
         return true;
     }
     case Op::Walk:

@@ -12,7 +12,7 @@
 namespace simcli {
 
 enum class Op {
-    Key, Thrust, Rudder, Focus, Dock, Undock, Delete, Save, Walk, WalkTo, Board, Report,
+    Key, Thrust, Rudder, Focus, Dock, Undock, Delete, Save, Load, Walk, WalkTo, Board, Report,
     CheckDebug, CheckExists, CheckAbsent, CheckCrew, CheckValue
 };
 
@@ -31,7 +31,7 @@ struct Command {
     double level = 0;            // thrust 0..1, rudder -1..1
     double x = 0, z = 0;         // walk target, m
     UINT port = 0, otherPort = 0;
-    std::string file;            // save: absolute path; debug check: the expected text
+    std::string file;            // save, load: absolute path; debug check: the expected text
     Quantity quantity = Quantity::X;
     int animation = 0;
     double min = 0, max = 0;     // value check bounds

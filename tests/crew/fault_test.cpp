@@ -346,19 +346,28 @@ TEST_P(UnwritableExchangeFile, TransferKeepsTheMemberAboard) {
     EXPECT_EQ(w.aboard("Ann_Lee"), 1);
 }
 
-TEST_P(UnwritableExchangeFile, EvaStillBringsTheMemberBackByName) {
+TEST_P(UnwritableExchangeFile, EvaAndEjectionKeepTheMemberAboard) {
+    // The crew vessel would learn who it carries from that file alone.
     const FileFault &fault = GetParam();
     if (fault.make == nullptr) GTEST_SKIP() << fault.notHere;
     FaultWorld w;
     OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
     const std::shared_ptr<void> held = fault.make(w.dir, kEvaFile);
-    OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
+    for (DWORD k : {OAPI_KEY_E, OAPI_KEY_ESCAPE}) {
+        SCOPED_TRACE(k == OAPI_KEY_E ? "EVA" : "ejection");
+        w.key(a, OAPI_KEY_1);
+        EXPECT_EQ(w.key(a, k), 1);
+        EXPECT_FALSE(w.exists("UMmu_Eng-Ann_Lee"));
+        w.world.step();
+        if (k == OAPI_KEY_E) {
+            EXPECT_EQ(w.world.debugText().rfind("Misc error with UMMU See ", 0), 0u) << w.world.debugText();
+        }
+        EXPECT_EQ(w.crew(a), std::vector<std::string>{"  " + std::string(kAnn)});
+        EXPECT_EQ(w.world.find(a)->emptyMass, 180.0);  // bare 100 kg and Ann's 80
+    }
+    w.key(a, OAPI_KEY_1);  // she is still the one selected
     w.world.step();
-    EXPECT_NE(w.world.debugText().find("EVA OK - Ann Lee"), std::string::npos) << w.world.debugText();
-    EXPECT_EQ(w.crew(a).size(), 0u);
-    w.board(ann, _V(0, 0, 1));
-    w.world.step();
-    EXPECT_EQ(w.aboard("Eng-Ann_Lee"), 1) << (w.crew(a).empty() ? "" : w.crew(a)[0]);
+    EXPECT_NE(w.world.debugText().find("Slot 0  Eng \"Ann Lee\" aged 35"), std::string::npos) << w.world.debugText();
 }
 
 // The crew add-on's module is there but not its crew vessel class, which a

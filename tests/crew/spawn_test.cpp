@@ -124,11 +124,11 @@ TEST(ExchangeRecord, TextsThatDoNotFitAreCutWithinTheirFields) {
     EXPECT_EQ(rec.weight, 4);
 }
 
-TEST(ExchangeRecord, AnUnwritableFileDoesNotStopTheSpawn) {
+TEST(ExchangeRecord, AnUnwritableFileStopsTheSpawn) {
     SpawnWorld w;
     std::filesystem::create_directory(w.dir.path() + "/Config/UMmutmp.cfg");  // a folder in its place
-    ASSERT_EQ(w.spawn("Ann", 30, 100, 70, 80, "m"), 1);
-    EXPECT_NE(w.world.findByName("UMmu_Ann"), nullptr);
+    EXPECT_EQ(w.spawn("Ann", 30, 100, 70, 80, "m"), AirlockLink::kExchangeFileUnwritable);
+    EXPECT_EQ(w.world.findByName("UMmu_Ann"), nullptr);
 }
 
 // ---------------------------------------------------------------- placement

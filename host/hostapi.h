@@ -130,6 +130,10 @@ const ROVER_KEY_CODE_ OAPI_KEY_D = 0x20;
 const ROVER_KEY_CODE_ OAPI_KEY_G = 0x22;
 const ROVER_KEY_CODE_ OAPI_KEY_C = 0x2E;
 const ROVER_KEY_CODE_ OAPI_KEY_N = 0x31;
+const ROVER_KEY_CODE_ OAPI_KEY_UP = 0xC8;
+const ROVER_KEY_CODE_ OAPI_KEY_LEFT = 0xCB;
+const ROVER_KEY_CODE_ OAPI_KEY_RIGHT = 0xCD;
+const ROVER_KEY_CODE_ OAPI_KEY_DOWN = 0xD0;
 #undef ROVER_KEY_CODE_
 
 // ---------------------------------------------------------------- mesh group transforms

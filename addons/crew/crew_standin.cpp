@@ -33,10 +33,16 @@
 //   being taken straight back.
 // - It walks over the ground at a walking pace, to a point or into a named
 //   rover's airlock box (the centre of the box the rover publishes on its
-//   "UMmu" point), setting its own state every step: the walk does not
-//   depend on friction. It walks only while in ground contact, and stands
-//   still where it touches down after a fall. A transfer crew vessel waits
-//   for the ship it is addressed to: it takes no commands.
+//   "UMmu" point), or under the player's keys while it has the focus:
+//   arrow up and down walk forward and back, arrow left and right turn it,
+//   each for as long as the key is held. It sets its own state every step,
+//   so the walk does not depend on friction, and only through what every
+//   host reads alike (a free-flight status: a position relative to the body
+//   it stands on, moving with that body's ground; its own rotation matrix),
+//   so that it walks the same on the stand-in host's plain and on a turning
+//   planet of the host's Linux port. It walks only while in ground contact,
+//   and stands still where it touches down after a fall. A transfer crew
+//   vessel waits for the ship it is addressed to: it takes no commands.
 //
 // The exchange record is read here with a reader of this file's own, from
 // the record's byte layout, never with the rover's code, so that a format
@@ -62,6 +68,7 @@
 #include <vector>
 
 #include "host/hostapi.h"
+#include "host/hosttypes.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +76,7 @@ namespace {
 
 constexpr double kSuitMass = 70.0;        // kg
 constexpr double kWalkSpeed = 1.4;        // m/s
+constexpr double kTurnRate = 1.0;         // rad/s, turning on the spot
 constexpr double kArrivedDistance = 0.02; // m: close enough to the target
 constexpr double kHipHeight = 0.9;        // m from the feet to the vessel's origin
 constexpr const char kEvaFile[] = "config\\UMmutmp.cfg";
@@ -170,7 +178,7 @@ Member memberOf(const Record &r) {
 
 OBJHANDLE vesselNamed(const std::string &name) {
     char text[256];
-    for (DWORD i = 0; i < oapiGetVesselCount(); ++i) {
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         oapiGetObjectName(h, text, sizeof text);
         if (name == text) return h;
@@ -211,6 +219,24 @@ bool readInt(const std::string &text, int32_t &out) {
     if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
     out = static_cast<int32_t>(value);
     return true;
+}
+
+VECTOR3 minus(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// a * b for row-major 3x3 matrices.
+MATRIX3 product(const MATRIX3 &a, const MATRIX3 &b) {
+    MATRIX3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.data[3 * i + j] = a.data[3 * i] * b.data[j] + a.data[3 * i + 1] * b.data[3 + j] +
+                                a.data[3 * i + 2] * b.data[6 + j];
+    return r;
+}
+
+// A global-axes vector in the frame of the rotation matrix R (local to global).
+VECTOR3 toLocal(const MATRIX3 &R, const VECTOR3 &g) {
+    return _V(R.m11 * g.x + R.m21 * g.y + R.m31 * g.z, R.m12 * g.x + R.m22 * g.y + R.m32 * g.z,
+              R.m13 * g.x + R.m23 * g.y + R.m33 * g.z);
 }
 
 std::string number(double x) {
@@ -302,7 +328,11 @@ public:
             // Touching down, a member stands where he lands instead of
             // sliding on like a vehicle.
             airborne_ = false;
-            standStill();
+            moveOnGround(_V(0, 0, 0), 0);
+        }
+        if (keys_.any()) {
+            walkByKeys(simdt);
+            return;
         }
         if (walk_ == Walk::None) return;
         VECTOR3 target;
@@ -310,29 +340,29 @@ public:
             walk_ = Walk::None;
             return;
         }
-        VESSELSTATUS status;
-        GetStatus(status);
-        const double dx = target.x - status.rpos.x, dz = target.z - status.rpos.z;
-        const double distance = std::sqrt(dx * dx + dz * dz);
-        const double stride = kWalkSpeed * simdt;
-        if (distance <= stride || distance < kArrivedDistance) {
-            status.rpos.x = target.x;
-            status.rpos.z = target.z;
-            walk_ = Walk::None;
-        } else {
-            status.rpos.x += dx / distance * stride;
-            status.rpos.z += dz / distance * stride;
-        }
-        status.rvel = _V(0, 0, 0);
-        status.vrot = _V(0, 0, 0);
-        status.status = 1;
-        DefSetState(&status);
+        walkToward(target, simdt);
     }
 
-    int clbkConsumeBufferedKey(DWORD key, bool down, char *) override {
-        if (!down || key != OAPI_KEY_E) return 0;
-        board();
+    // The player's keys while the crew vessel has the focus: E asks to
+    // board; the arrows walk and turn it while they are held.
+    int clbkConsumeBufferedKey(HostKey key, bool down, char *) override {
+        switch (key) {
+        case OAPI_KEY_E:
+            if (down) board();
+            return 1;
+        case OAPI_KEY_UP: keys_.forward = down; break;
+        case OAPI_KEY_DOWN: keys_.back = down; break;
+        case OAPI_KEY_LEFT: keys_.left = down; break;
+        case OAPI_KEY_RIGHT: keys_.right = down; break;
+        default: return 0;
+        }
+        if (down && !isTransfer()) walk_ = Walk::None;  // the player's keys take over
         return 1;
+    }
+
+    // A key held while the focus moves away is released elsewhere.
+    void clbkFocusChanged(bool getfocus, OBJHANDLE, OBJHANDLE) override {
+        if (!getfocus) keys_ = Keys{};
     }
 
     int command(const std::string &text) {
@@ -378,6 +408,12 @@ public:
 private:
     enum class Walk { None, ToPoint, ToAirlock };
 
+    // The walking keys held down.
+    struct Keys {
+        bool forward = false, back = false, left = false, right = false;
+        bool any() const { return forward || back || left || right; }
+    };
+
     // What a scenario block has said of the member so far.
     struct Loaded {
         Member member;
@@ -422,13 +458,51 @@ private:
         writeLog(std::string(GetName()) + ": " + why + "; this crew vessel carries no member");
     }
 
-    void standStill() const {
+    // Moves by step (m, its own frame, across the ground) and turns by
+    // angle (rad, to the right) about its own up axis, and stands there:
+    // moving with the ground beneath it, not turning. Only a free-flight
+    // status and the rotation matrix are set, which every host reads the
+    // same way; a landed status means a place on a planet's map to one host
+    // and a place on a plain to another.
+    void moveOnGround(const VECTOR3 &step, double angle) const {
+        MATRIX3 R;
+        GetRotationMatrix(R);
         VESSELSTATUS status;
         GetStatus(status);
-        status.rvel = _V(0, 0, 0);
+        Local2Rel(_V(step.x, 0, step.z), status.rpos);
+        VECTOR3 overGround;  // its velocity over the ground, global axes
+        if (GetAirspeedVector(FRAME_GLOBAL, overGround)) status.rvel = minus(status.rvel, overGround);
         status.vrot = _V(0, 0, 0);
-        status.status = 1;
+        status.status = 0;
         DefSetState(&status);
+        const double c = std::cos(angle), s = std::sin(angle);
+        const MATRIX3 turn = {{c, 0, s, 0, 1, 0, -s, 0, c}};
+        SetRotationMatrix(product(R, turn));
+    }
+
+    void walkByKeys(double simdt) const {
+        const double stride = kWalkSpeed * simdt * ((keys_.forward ? 1 : 0) - (keys_.back ? 1 : 0));
+        const double angle = kTurnRate * simdt * ((keys_.right ? 1 : 0) - (keys_.left ? 1 : 0));
+        moveOnGround(_V(0, 0, stride), angle);
+    }
+
+    // One step toward the target (relative to the body it stands on,
+    // global axes), across the ground in its own frame.
+    void walkToward(const VECTOR3 &target, double simdt) {
+        VESSELSTATUS status;
+        GetStatus(status);
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        VECTOR3 ahead = toLocal(R, minus(target, status.rpos));
+        ahead.y = 0;
+        const double distance = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+        const double stride = kWalkSpeed * simdt;
+        if (distance <= stride || distance < kArrivedDistance) {
+            walk_ = Walk::None;
+        } else {
+            ahead = _V(ahead.x / distance * stride, 0, ahead.z / distance * stride);
+        }
+        moveOnGround(ahead, 0);
     }
 
     // Adds the "U-Mm" point that lets a rover take the member aboard. Nobody
@@ -443,8 +517,9 @@ private:
         return 1;
     }
 
-    // The point walked to, global frame; false when the rover is gone or
-    // shows no airlock.
+    // The point walked to, relative to the body it stands on (global axes;
+    // a point given by the script is on the stand-in host's plain); false
+    // when the rover is gone or shows no airlock.
     bool walkTarget(VECTOR3 &target) const {
         if (walk_ == Walk::ToPoint) {
             target = point_;
@@ -452,7 +527,7 @@ private:
         }
         VESSEL *rover = oapiGetVesselInterface(vesselNamed(rover_));
         if (rover == nullptr) return false;
-        for (DWORD i = 0; i < rover->AttachmentCount(false); ++i) {
+        for (AttachmentIndex i = 0; i < rover->AttachmentCount(false); ++i) {
             ATTACHMENTHANDLE h = rover->GetAttachmentHandle(false, i);
             const char *id = rover->GetAttachmentId(h);
             if (id == nullptr || std::strcmp(id, "UMmu") != 0) continue;
@@ -472,6 +547,7 @@ private:
     std::string rover_;
     bool boarding_ = false;
     bool airborne_ = false;
+    Keys keys_;
 };
 
 }  // namespace

@@ -39,8 +39,12 @@ void fillRecord(const char *displayName, int32_t age, int32_t spawnValue, int32_
 }
 
 // A spawned vessel's status starts as its source's, with full tanks, engines
-// off and in free flight.
+// off and in free flight. A landed source turns only with the ground: the
+// host's record of it then carries its height above the ground where a turn
+// rate would be, which a crew vessel in free flight would take for one and
+// tumble over.
 void prepareStatus(VESSELSTATUS &status) {
+    if (status.status == 1) status.vrot = _V(0, 0, 0);
     status.fuel = 1.0;
     status.eng_main = 0.0;
     status.eng_hovr = 0.0;

@@ -257,6 +257,8 @@ public:
     // obsolete by the host; module code calls the current one.
     bool GetHorizonAirspeedVector(VECTOR3 &v) const;
     double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
+    // The vessel's weight (N, its own frame): which way is down.
+    bool GetWeightVector(VECTOR3 &G) const;
     void AddForce(const VECTOR3 &F, const VECTOR3 &r) const;
 
     // Identity, state and frames

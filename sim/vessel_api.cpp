@@ -506,6 +506,18 @@ bool VESSEL::GetHorizonAirspeedVector(VECTOR3 &out) const {
     return true;
 }
 
+// Its mass under the plain's gravity, in the vessel's own frame.
+bool VESSEL::GetWeightVector(VECTOR3 &G) const {
+    Vessel *v = live(vessel, __func__);
+    sim::World::Impl *w = sim::currentWorld();
+    G = _V(0, 0, 0);
+    if (v == nullptr || w == nullptr) return false;
+    double mass = v->emptyMass;
+    for (const auto &t : v->tanks) mass += t->mass;
+    G = sim::tmul(v->rotation, _V(0, -w->settings.gravity * mass, 0));
+    return true;
+}
+
 double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
     Vessel *v = live(vessel, __func__);
     if (v == nullptr) return 0.0;

@@ -323,6 +323,13 @@ TEST_F(Operations, FramesAgreeWithPositionAndOrientation) {
     VECTOR3 avel;
     v.GetAngularVel(avel);
     EXPECT_TRUE(sameBits(avel, _V(0.1, -0.2, 0)));
+
+    // The weight points down, in the vessel's own frame: mass times gravity.
+    v.SetEmptyMass(50);
+    VECTOR3 weight, down;
+    ASSERT_TRUE(v.GetWeightVector(weight));
+    v.Global2Local(_V(rec.position.x, rec.position.y - 1, rec.position.z), down);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(weight.data[i], down.data[i] * 50 * 1.62, 1e-12) << i;
 }
 
 // Angles handed back exactly as GetStatus gave them keep the vessel's rotation

@@ -16,7 +16,7 @@
 #      scenario holds him aboard the second rover only.
 #
 # When the port's script module (Modules/libLuaInline.so) is built, a fourth
-# session drives, turns and stops the rover on a fixed timeline, and the same
+# session drives, stops and turns the rover on a fixed timeline, and the same
 # run in the stand-in host gives the figures beside it (docs/real-host.md).
 #
 # Usage: scripts/real-port.sh PORT_FOLDER [OUTPUT_FOLDER]
@@ -159,8 +159,10 @@ end_session() {
     echo "  the port did not end within a minute of Ctrl+Q: stopped" >&2
     kill "$hostpid"
   fi
-  wait "$hostpid" 2>/dev/null || true
+  local rc=0
+  wait "$hostpid" 2>/dev/null || rc=$?
   hostpid=""
+  echo "  the port saved its state and ended with exit code $rc"
   cp "$port/Scenarios/(Current state).scn" "$out/$1.saved.scn" 2>/dev/null || true
 }
 
@@ -253,6 +255,78 @@ check "saved: Rover2 holds the captain, once" test "$(crew_lines "$saved" Rover2
 check "saved: ... with his own values" has_line "$saved" Rover2 "$captain"
 check "saved: Rover1 holds no crew line" test "$(crew_lines "$saved" Rover1)" -eq 0
 check "saved: no transfer crew vessel is left" no_vessel "$saved" UMmuTRover2
+
+# ---------------------------------------------------------------- session 4: drive, stop, turn
+# The same manoeuvres on the same timeline of simulation time in the port and
+# in the stand-in host, on the port's lunar gravity: full main thrust for
+# 1.5 s, a coast, full retro thrust for 1.4 s, rest, then full left yaw for
+# 0.1 s. The port's script module sets the levels; its script writes a line
+# per frame in the columns of the stand-in host's trace.
+if [ -f "$port/Modules/libLuaInline.so" ]; then
+  echo "== session 4: drive, stop and turn, beside the stand-in host"
+  cat >"$port/Script/RoverRunDrive.lua" <<'EOF'
+local v = vessel.get_interface('Rover1')
+local h = v:get_handle()
+local out = io.open('RoverRunDrive.part', 'w')
+out:write('time_s,x_m,z_m,heading_deg,speed_m_s\n')
+local start = oapi.get_equpos(h)
+local function row()
+  local p = oapi.get_equpos(h)
+  local east = (p.lng - start.lng) * p.rad * math.cos(start.lat)
+  local north = (p.lat - start.lat) * p.rad
+  out:write(string.format('%.3f,%.4f,%.4f,%.4f,%.5f\n', oapi.get_simtime(), east, north,
+                          math.deg(oapi.get_heading(h)), oapi.get_groundspeed(h)))
+end
+local function at(t, group, level)
+  proc.wait_simtime(t - 0.025, row)  -- half a step early: a sum of steps is not exact
+  v:set_thrustergrouplevel(group, level)
+end
+at(2.0, THGROUP.MAIN, 1)
+at(3.5, THGROUP.MAIN, 0)
+at(4.5, THGROUP.RETRO, 1)
+at(5.9, THGROUP.RETRO, 0)
+at(20.0, THGROUP.ATT_YAWLEFT, 1)
+at(20.1, THGROUP.ATT_YAWLEFT, 0)
+proc.wait_simtime(33.0, row)
+out:close()
+os.rename('RoverRunDrive.part', 'RoverRunDrive.csv')  -- whole
+EOF
+  write_scenario RoverRunDrive Rover1 "$(landed Rover1 DUSTRIDER "${rover1_at[@]}" "  $captain")" "  Script RoverRunDrive"
+  rm -f "$port/RoverRunDrive.csv"
+  start_session RoverRunDrive
+  for _ in $(seq 1 900); do [ -f "$port/RoverRunDrive.csv" ] && break; sleep 1; done
+  end_session RoverRunDrive
+  [ -f "$port/RoverRunDrive.csv" ] || { echo "$0: the port's script wrote no trace (see $out/RoverRunDrive.out)" >&2; exit 1; }
+  cp "$port/RoverRunDrive.csv" "$out/drive-port.csv"
+
+  # The port's lunar surface gravity, from its own figures of the Moon.
+  gravity=$(awk -F'[=;]' '$1 ~ /^Mass/ {m = $2} $1 ~ /^Size/ {r = $2} END {printf "%.4f", 6.67259e-11 * m / (r * r)}' \
+    "$port/Config/Moon.cfg")
+  cat >"$out/drive.scn" <<EOF
+BEGIN_ENVIRONMENT
+  Gravity $gravity
+  Step 0.05
+END_ENVIRONMENT
+
+BEGIN_SHIPS
+Rover1:DUSTRIDER
+  STATUS Landed
+  POS 0 0 0
+  HEADING 0
+  PRPLEVEL 0:1.000000
+  $captain
+END
+END_SHIPS
+EOF
+  printf '%s\n' "2.0 thrust Rover1 main 1" "3.5 thrust Rover1 main 0" "4.5 thrust Rover1 retro 1" \
+    "5.9 thrust Rover1 retro 0" "20.0 thrust Rover1 yawleft 1" "20.1 thrust Rover1 yawleft 0" >"$out/drive.script"
+  build/runtime/simhost --scenariox="$out/drive.scn" --script="$out/drive.script" --until=33 \
+    --trace="$out/drive-standin.csv" --quiet >/dev/null
+  echo "  lunar gravity $gravity m/s^2, host step 0.05 s in both"
+  awk -F, -f scripts/real-port-figures.awk "$out/drive-port.csv" "$out/drive-standin.csv" | tee "$out/drive-figures.md"
+else
+  echo "== session 4 (drive, stop and turn) skipped: the port's script module Modules/libLuaInline.so is not built"
+fi
 
 echo "screenshots, saved scenarios and the port's output: $out"
 if [ "$failures" -ne 0 ]; then echo "real-port.sh: $failures check(s) failed"; exit 1; fi

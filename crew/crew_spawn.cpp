@@ -99,10 +99,10 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
             sawClosed = true;
     }
     if (!found) return sawClosed ? -2 : -1;
-    if (transferInFlight()) return kTransferInFlight;
 
     char name[kCrewVesselNameBytes];
     transferVesselName(peer->GetName(), name);
+    if (transferInFlight() || transferCarrierExists(name)) return kTransferInFlight;
 
     VESSELSTATUS status;
     peer->GetStatus(status);

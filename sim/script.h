@@ -53,8 +53,16 @@ bool readScript(const std::string &path, const std::string &shownPath, const std
 struct CrewMember {
     std::string role, name;
     int age = 0, pulse = 0, weight = 0;
+    // "Amos_Trell (age 41, pulse 65, weight 74)"
+    std::string withValues() const;
 };
+// Those aboard: the rover's UMMUCREW lines.
 std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover);
+// Those on their way to it by transfer: its UMMUTRANSFER lines.
+std::vector<CrewMember> arriving(sim::World &world, OBJHANDLE rover);
+// The member a crew vessel carries, as its saved block lists him (MEMBER,
+// AGE, PULSE, WEIGHT); false when it lists none.
+bool carried(sim::World &world, OBJHANDLE crewVessel, CrewMember &member);
 
 // Runs the commands due at the world's time. Errors (a vessel that is not
 // there, a file that cannot be written) stop the run; failed checks are

@@ -204,6 +204,11 @@ bool readScript(const std::string &path, const std::string &shownPath, const std
                 Script &script, std::string &error) {
     std::ifstream in(path);
     if (!in) return error = "cannot read script " + shownPath, false;
+    return readScriptLines(in, shownPath, userFolder, script, error);
+}
+
+bool readScriptLines(std::istream &in, const std::string &shownPath, const std::string &userFolder,
+                     Script &script, std::string &error) {
     script.path = shownPath;
     script.commands.clear();
     int number = 0;

@@ -3,6 +3,7 @@
 // The language is described in docs/script-language.md.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct Script {
 // False with "PATH:LINE: reason" in error.
 bool readScript(const std::string &path, const std::string &shownPath, const std::string &userFolder,
                 Script &script, std::string &error);
+// The same, from lines of text.
+bool readScriptLines(std::istream &in, const std::string &shownPath, const std::string &userFolder,
+                     Script &script, std::string &error);
 
 // A crew member as the rover's saved block lists it.
 struct CrewMember {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,6 +94,23 @@ struct FaultWorld {
         Vessel *w = world.findByName(walkerName);
         EXPECT_NE(w, nullptr) << walkerName << " " << world.debugText();
         return w != nullptr ? w->handle : nullptr;
+    }
+    // Rover A, Ann aboard, docked to rover B, whose Bo has gone out on EVA:
+    // A sends Ann across, and her transfer crew vessel waits for B's scan.
+    struct AnnSent {
+        OBJHANDLE a = nullptr, b = nullptr, bo = nullptr;
+    };
+    AnnSent sendAnnToB(const std::string &aName = "Rover A", const std::string &bName = "Rover B") {
+        AnnSent s;
+        s.a = rover(aName, "DUSTRIDER", kAnn, _V(0, 0, 0));
+        s.b = rover(bName, "RIDERUMMU", kBo, _V(3, 0, 0));
+        s.bo = eva(s.b, "UMmu_Doc-Bo_Rand");
+        EXPECT_TRUE(world.dock(s.a, 0, s.b, 0));
+        key(s.a, OAPI_KEY_E);
+        std::string carrier = "UMmuT" + bName;
+        std::replace(carrier.begin(), carrier.end(), ' ', '_');
+        EXPECT_TRUE(exists(carrier)) << world.debugText();
+        return s;
     }
     // The walking crew vessel stands there and asks to board.
     void board(OBJHANDLE walker, VECTOR3 pos) {
@@ -409,12 +427,7 @@ TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheW
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FaultWorld w;
-        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
-        OBJHANDLE bo = w.eva(b, "UMmu_Doc-Bo_Rand");
-        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
-        w.key(a, OAPI_KEY_E);
-        ASSERT_TRUE(w.exists("UMmuTRover_B")) << w.world.debugText();
+        const auto [a, b, bo] = w.sendAnnToB();
         ASSERT_TRUE(w.dir.exists(kTransferFile));
         c.spoil(w.dir);
         w.world.step();
@@ -621,12 +634,7 @@ TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FaultWorld w;
-        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
-        OBJHANDLE bo = w.eva(b, "UMmu_Doc-Bo_Rand");
-        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
-        w.key(a, OAPI_KEY_E);
-        ASSERT_TRUE(w.exists("UMmuTRover_B")) << w.world.debugText();
+        auto [a, b, bo] = w.sendAnnToB();
         if (c.wait == kAirlockClosed) w.key(b, OAPI_KEY_D);
         if (c.wait == kSeatTaken) {
             w.board(bo, _V(3, 0, 1));
@@ -673,13 +681,9 @@ TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
 TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDoes) {
     // B's seat is taken when the scenario is saved with Ann on her way.
     FaultWorld w;
-    OBJHANDLE a = w.rover("A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-    OBJHANDLE b = w.rover("B", "RIDERUMMU", kBo, _V(3, 0, 0));
+    auto [a, b, bo] = w.sendAnnToB("A", "B");
     w.rover("C", "RIDERUMMU", "UMMUCREW Pilo-Cy_Dunn-30-60-70", _V(20, 0, 0));
     w.rover("D", "DUSTRIDER", "UMMUCREW Sci-Di_Hale-44-66-55", _V(23, 0, 0));
-    OBJHANDLE bo = w.eva(b, "UMmu_Doc-Bo_Rand");
-    ASSERT_TRUE(w.world.dock(a, 0, b, 0));
-    w.key(a, OAPI_KEY_E);
     w.board(bo, _V(3, 0, 1));
     w.world.step();
     w.reload();
@@ -713,11 +717,7 @@ TEST(CrewFaults, ACrewVesselBroughtBackWithoutItsRecordIsRemovedAndBlocksNothing
     // vouched for), so the save holds the crew vessel but no member on his
     // way. After the load the receiver removes it; a new transfer goes.
     FaultWorld w;
-    OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-    OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
-    OBJHANDLE bo = w.eva(b, "UMmu_Doc-Bo_Rand");
-    ASSERT_TRUE(w.world.dock(a, 0, b, 0));
-    w.key(a, OAPI_KEY_E);
+    auto [a, b, bo] = w.sendAnnToB();
     w.board(bo, _V(3, 0, 1));
     w.world.step();
     fs::remove(fs::path(w.dir.path()) / kTransferFile);

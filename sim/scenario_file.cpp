@@ -174,6 +174,18 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
     return true;
 }
 
+void World::endSession() {
+    ActiveWorld active(impl_.get());
+    impl_->tearingDown = true;  // as at the world's end: no focus handed from vessel to vessel
+    while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
+    impl_->tearingDown = false;
+    impl_->focus = nullptr;
+    impl_->pendingDocks.clear();
+    for (size_t i = impl_->modules.size(); i-- > 0;)
+        if (!impl_->modules[i]->plugin) unloadModule(impl_->modules[i].get());
+    impl_->note("session ended");
+}
+
 std::string World::applyEnvironmentLine(const std::string &line) {
     std::istringstream in(line);
     std::string key, unit, extra;

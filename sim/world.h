@@ -433,6 +433,13 @@ public:
     // lines, "END"; an optional focus section ("Ship NAME"). Creates every
     // vessel. False with error set on failure.
     bool loadScenario(const std::string &path, std::string *error);
+    // Ends the simulation session as the host does before it loads another
+    // scenario: every vessel is removed through its module (ovcExit, no
+    // focus handed on) and every vessel module is unloaded (its exit glue
+    // runs), so that a scenario loaded next starts each module afresh, with
+    // nothing of this session but the files on disk. Plug-ins stay loaded;
+    // the time runs on.
+    void endSession();
     bool loadScenarioText(const std::string &text, std::string *error);
     // One line of an environment section: "Date MJD d", "Gravity g",
     // "Step s", "Seed n"; other lines are ignored. Why it cannot apply the

@@ -34,6 +34,7 @@
 #include <cstdint>
 
 #include "../host/hostapi.h"
+#include "crew_exchange.h"
 
 class AirlockLink {
 public:
@@ -117,8 +118,9 @@ public:
     //   3   the host gave no interface for the new transfer crew vessel
     //   -4  the exchange file could not be written in full (no crew
     //       vessel created: the member must stay where he is)
-    //   -5  another transfer is still in flight (transferInFlight); nothing
-    //       written or created
+    //   -5  another transfer is still in flight (transferInFlight), or a
+    //       transfer crew vessel addressed to that ship still stands
+    //       (transferCarrierExists); nothing written or created
     //   -6  the host created no EVA crew vessel (the member must stay)
     //   -7  the crew vessel class has no configuration the host can find
     //       (crewVesselClassInstalled): nothing written, nothing asked of
@@ -173,6 +175,19 @@ public:
     int32_t getArrivedPulse() const { return arrivedPulse; }
     int32_t getArrivedWeight() const { return arrivedWeight; }
     OBJHANDLE getPendingArrival() const { return pendingArrival; }
+
+    // A transfer crew vessel addressed to this rover (class "UMmu...",
+    // named as senders address this rover). live: one a sender made in this
+    // session, as the scan recognises it (two or more parent points); else
+    // one a scenario brought back, which shows fewer (the host keeps no
+    // point a module made while the scenario ran). Null when there is none.
+    OBJHANDLE transferCarrier(bool live) const;
+    // The record of a transfer on its way to this rover: a live transfer
+    // crew vessel addressed to it stands in the simulation and
+    // "config\UMmutmpT.cfg" holds a whole record naming a member (one
+    // transfer at a time, so the file is that vessel's). The file is only
+    // read. False, record untouched, otherwise.
+    bool transferOnItsWay(CrewExchangeRecord &record) const;
 
     // Marks a crew vessel taken aboard by deleting its "U-Mm" points, so
     // that no rover takes it again before the host removes it: the mark is
@@ -259,4 +274,11 @@ void transferVesselName(const char *shipName, char (&name)[kCrewVesselNameBytes]
 // Whether a transfer crew vessel addressed to a ship in the simulation is
 // waiting to be taken aboard. There is one transfer exchange file, so one
 // transfer at a time: a second would overwrite the first one's record.
+// (One a scenario brought back does not count: its member is in its
+// receiver's scenario line, not in the file.)
 bool transferInFlight();
+// Whether any crew vessel of that transfer name (see transferVesselName)
+// stands in the simulation, live or brought back by a scenario: while it
+// waits for its ship, a second transfer to that ship would make another
+// vessel of the same name.
+bool transferCarrierExists(const char (&name)[kCrewVesselNameBytes]);

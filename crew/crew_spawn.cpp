@@ -103,11 +103,11 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
             sawClosed = true;
     }
     if (!found) return sawClosed ? -2 : -1;
-    if (transferInFlight()) return kTransferInFlight;
-    if (!crewVesselClassInstalled()) return kCrewClassMissing;
 
     char name[kCrewVesselNameBytes];
     transferVesselName(peer->GetName(), name);
+    if (transferInFlight() || transferCarrierExists(name)) return kTransferInFlight;
+    if (!crewVesselClassInstalled()) return kCrewClassMissing;
 
     VESSELSTATUS status;
     peer->GetStatus(status);

@@ -45,6 +45,18 @@ std::string xmlEscape(const std::string &s) {
     return out;
 }
 
+// Who a vessel holds: a rover's crew (and who is on his way to it by
+// transfer), or the member a crew vessel carries.
+std::string crewColumn(sim::World &world, Vessel &v) {
+    std::string crew;
+    for (const CrewMember &m : roster(world, v.handle)) crew += (crew.empty() ? "" : ", ") + m.name;
+    for (const CrewMember &m : arriving(world, v.handle)) crew += (crew.empty() ? "" : "; ") + ("arriving " + m.name);
+    CrewMember carried;
+    if (simcli::carried(world, v.handle, carried)) crew = "carries " + carried.withValues();
+    else if (v.className.rfind("UMmu", 0) == 0) crew = "carries nobody";
+    return crew.empty() ? "-" : crew;
+}
+
 }  // namespace
 
 double headingOf(const Vessel &v) {
@@ -61,12 +73,10 @@ std::string summaryTable(sim::World &world) {
     for (OBJHANDLE h : world.vessels()) {
         Vessel *v = world.find(h);
         if (v == nullptr) continue;
-        std::string crew;
-        for (const CrewMember &m : roster(world, h)) crew += (crew.empty() ? "" : ", ") + m.name;
-        std::snprintf(line, sizeof line, "%-22s %-10s %10.2f %10.2f %10.2f %8.2f %-8s %9.1f  %s\n", v->name.c_str(),
+        std::snprintf(line, sizeof line, "%-22s %-10s %10.2f %10.2f %10.2f %8.2f %-8s %9.1f  ", v->name.c_str(),
                       v->className.c_str(), v->position.x, v->position.y, v->position.z, speedOf(*v),
-                      v->landed ? "landed" : "moving", fuelOf(*v), crew.empty() ? "-" : crew.c_str());
-        out << line;
+                      v->landed ? "landed" : "moving", fuelOf(*v));
+        out << line << crewColumn(world, *v) << "\n";
     }
     return out.str();
 }

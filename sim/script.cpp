@@ -204,6 +204,11 @@ bool readScript(const std::string &path, const std::string &shownPath, const std
                 Script &script, std::string &error) {
     std::ifstream in(path);
     if (!in) return error = "cannot read script " + shownPath, false;
+    return readScriptLines(in, shownPath, userFolder, script, error);
+}
+
+bool readScriptLines(std::istream &in, const std::string &shownPath, const std::string &userFolder,
+                     Script &script, std::string &error) {
     script.path = shownPath;
     script.commands.clear();
     int number = 0;
@@ -233,12 +238,20 @@ bool readScript(const std::string &path, const std::string &shownPath, const std
     return true;
 }
 
-std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover) {
+std::string CrewMember::withValues() const {
+    return name + " (age " + std::to_string(age) + ", pulse " + std::to_string(pulse) + ", weight " +
+           std::to_string(weight) + ")";
+}
+
+namespace {
+
+// The members a vessel's saved lines list under the key.
+std::vector<CrewMember> crewLines(sim::World &world, OBJHANDLE rover, const std::string &wanted) {
     std::vector<CrewMember> members;
     for (const std::string &line : world.saveVesselLines(rover)) {
         std::istringstream in(line);
         std::string key, value;
-        if (!(in >> key >> value) || key != "UMMUCREW") continue;
+        if (!(in >> key >> value) || key != wanted) continue;
         // Role-Name-Age-Pulse-Weight; the name may hold '-' itself.
         std::vector<std::string> parts;
         size_t start = 0;
@@ -255,6 +268,46 @@ std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover) {
         members.push_back(m);
     }
     return members;
+}
+
+}  // namespace
+
+std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover) { return crewLines(world, rover, "UMMUCREW"); }
+
+std::vector<CrewMember> arriving(sim::World &world, OBJHANDLE rover) {
+    return crewLines(world, rover, "UMMUTRANSFER");
+}
+
+bool carried(sim::World &world, OBJHANDLE crewVessel, CrewMember &member) {
+    CrewMember m;
+    int found = 0;  // member, age, pulse and weight: one bit each
+    for (const std::string &line : world.saveVesselLines(crewVessel)) {
+        std::istringstream in(line);
+        std::string key, rest;
+        if (!(in >> key)) continue;
+        std::getline(in >> std::ws, rest);
+        if (key == "MEMBER" && !rest.empty()) {
+            // The display name: role code, hyphen, name.
+            const size_t hyphen = rest.find('-');
+            m.role = hyphen == std::string::npos ? std::string() : rest.substr(0, hyphen);
+            m.name = hyphen == std::string::npos ? rest : rest.substr(hyphen + 1);
+            for (char &c : m.name)
+                if (c == ' ') c = '_';
+            found |= 1;
+        } else if (key == "AGE") {
+            m.age = std::atoi(rest.c_str());
+            found |= 2;
+        } else if (key == "PULSE") {
+            m.pulse = std::atoi(rest.c_str());
+            found |= 4;
+        } else if (key == "WEIGHT") {
+            m.weight = std::atoi(rest.c_str());
+            found |= 8;
+        }
+    }
+    if (found != 15) return false;
+    member = m;
+    return true;
 }
 
 namespace {
@@ -291,7 +344,13 @@ void reportVessel(sim::World &world, Vessel &v) {
         line += numbers;
     }
     world.note(line);
-    for (const std::string &more : world.vesselReport(v.handle)) world.note("report " + v.name + ": " + more);
+    // Who it holds, from its saved block: aboard, on the way to it, carried.
+    const std::string prefix = "report " + v.name + ": ";
+    for (const CrewMember &m : roster(world, v.handle)) world.note(prefix + "crew " + m.withValues());
+    for (const CrewMember &m : arriving(world, v.handle)) world.note(prefix + "arriving " + m.withValues());
+    CrewMember m;
+    if (carried(world, v.handle, m)) world.note(prefix + "carries " + m.withValues());
+    for (const std::string &more : world.vesselReport(v.handle)) world.note(prefix + more);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // The language is described in docs/script-language.md.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,13 +49,24 @@ struct Script {
 // False with "PATH:LINE: reason" in error.
 bool readScript(const std::string &path, const std::string &shownPath, const std::string &userFolder,
                 Script &script, std::string &error);
+// The same, from lines of text.
+bool readScriptLines(std::istream &in, const std::string &shownPath, const std::string &userFolder,
+                     Script &script, std::string &error);
 
 // A crew member as the rover's saved block lists it.
 struct CrewMember {
     std::string role, name;
     int age = 0, pulse = 0, weight = 0;
+    // "Amos_Trell (age 41, pulse 65, weight 74)"
+    std::string withValues() const;
 };
+// Those aboard: the rover's UMMUCREW lines.
 std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover);
+// Those on their way to it by transfer: its UMMUTRANSFER lines.
+std::vector<CrewMember> arriving(sim::World &world, OBJHANDLE rover);
+// The member a crew vessel carries, as its saved block lists him (MEMBER,
+// AGE, PULSE, WEIGHT); false when it lists none.
+bool carried(sim::World &world, OBJHANDLE crewVessel, CrewMember &member);
 
 // Runs the commands due at the world's time. Errors (a vessel that is not
 // there, a file that cannot be written) stop the run; failed checks are

@@ -126,6 +126,56 @@ TEST(SimhostChecks, FailedChecksNameFileLineExpectedAndActualAndSetTheExitCode) 
     EXPECT_TRUE(contains(run.output, "simulation time 2.300 s")) << run.output;
 }
 
+TEST(SimhostChecks, EachCheckFailsOnEveryValueItDoesNotExpect) {
+    // One rover standing still at (7, 0.798, -3), heading 30, 174 kg empty
+    // (100 kg and its captain's 74), 10 kg of fuel, its control parts
+    // (animation 1) at half travel. Each check just around a value passes,
+    // and each just beside it, on either side, fails; a crew check fails on
+    // any one value that is not the member's.
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    dir.installCrewAddon();
+    dir.write("run.scn", "BEGIN_SHIPS\nRider-1:DUSTRIDER\n  STATUS Landed\n  POS 7 0 -3\n  HEADING 30\n"
+                         "  UMMUCREW Capt-Amos_Trell-41-65-74\nEND\nEND_SHIPS\n");
+    struct Quantity {
+        const char *name;
+        double value, near;  // near: how close the passing bounds lie
+    } quantities[] = {
+        {"x", 7, 1e-9},          {"y", 0.798, 1e-3}, {"z", -3, 1e-9},        {"speed", 0, 1e-9},
+        {"heading", 30, 1e-9},   {"emptymass", 174, 1e-9}, {"fuel", 10, 1e-9}, {"anim:1", 0.5, 1e-9},
+    };
+    std::vector<std::pair<std::string, bool>> checks;  // the check, whether it passes
+    for (const Quantity &q : quantities) {
+        auto bounds = [&](double lo, double hi) {
+            char text[160];
+            std::snprintf(text, sizeof text, "expect value Rider-1 %s %.17g %.17g", q.name, lo, hi);
+            return std::string(text);
+        };
+        checks.push_back({bounds(q.value - q.near, q.value + q.near), true});
+        checks.push_back({bounds(q.value + 10 * q.near, q.value + 1), false});
+        checks.push_back({bounds(q.value - 1, q.value - 10 * q.near), false});
+    }
+    checks.push_back({"expect crew Rider-1 Amos_Trell age 41 pulse 65 weight 74", true});
+    for (const char *wrong : {"age 42", "age 40", "pulse 66", "pulse 64", "weight 75", "weight 73"})
+        checks.push_back({std::string("expect crew Rider-1 Amos_Trell ") + wrong, false});
+    checks.push_back({"expect crew Rider-1 Ann_Lee", false});
+    std::string script;
+    for (const auto &[check, passes] : checks) script += "0.1 " + check + "\n";
+    dir.write("run.txt", script);
+    const HostRun run = runHost("--root=. --scenariox=run.scn --script=run.txt --maxframes=10");
+    EXPECT_EQ(run.status, 3) << run.output;
+    int failing = 0;
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const auto &[check, passes] = checks[i];
+        failing += !passes;
+        const std::string failed = "run.txt:" + std::to_string(i + 1) + ": check failed: " + check + ";";
+        EXPECT_EQ(contains(run.output, failed), !passes) << check << "\n" << run.output;
+    }
+    EXPECT_TRUE(contains(run.output, "checks: " + std::to_string(checks.size() - failing) + " passed, " +
+                                         std::to_string(failing) + " failed"))
+        << run.output;
+}
+
 TEST(SimhostOptions, HelpListsEveryOptionAndFilesAreTheUsersOwn) {
     HostRun help = runHost("--help");
     EXPECT_EQ(help.status, 0) << help.output;

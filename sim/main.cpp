@@ -20,7 +20,6 @@
 #include <unistd.h>
 #endif
 
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
+#include "outputs.h"
 #include "reports.h"
 #include "script.h"
 #include "world.h"
@@ -40,25 +41,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRunMargin = 2.0;          // s past the script's last command
-constexpr double kMaxRunTime = 1e6;         // s
-constexpr long kMaxFrames = 100000000;      // steps
+constexpr double kRunMargin = 2.0;  // s past the script's last command
 
 enum Exit { kOk = 0, kLoadError = 1, kUsageError = 2, kCheckFailed = 3 };
-
-// Everything the command line can ask for.
-struct Options {
-    std::string scenario;
-    std::optional<long> maxFrames;
-    std::optional<double> until;
-    std::string root;
-    std::vector<std::string> plugins;
-    std::optional<unsigned long long> seed;
-    std::optional<double> step;
-    std::string dynamics = "on";
-    std::string script, saveTo, trace, plot;
-    bool quiet = false;
-};
 
 std::string programFolder(const char *argv0) {
     std::error_code ec;
@@ -162,61 +147,11 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
-    Options o;
-    CLI::App app{"Runs a scenario headless on the stand-in host: loads the plug-ins and the vessel modules, creates\n"
-                 "the vessels, runs the script's commands and checks at their times and prints what happened.\n"
-                 "Exit codes: 0 done, every check passed; 1 cannot load or run; 2 bad command line or script;\n"
-                 "3 a check failed.",
-                 "simhost"};
-    app.option_defaults()->always_capture_default();
-    app.add_option("--scenariox", o.scenario, "scenario file to run (docs/scenario-format.md)");
-    app.add_option("--script", o.script, "timed commands and checks (docs/script-language.md)");
-    app.add_option("--maxframes", o.maxFrames, "steps to run (default: until the script's last command + 2 s)")
-        ->check(CLI::Range(0L, kMaxFrames));
-    app.add_option("--until", o.until, "simulation time to run to, s (instead of --maxframes)")
-        ->check(CLI::Range(0.0, kMaxRunTime));
-    app.add_option("--step", o.step, "host step, s, 0.001 to 10 (default: the scenario's, else 0.02)")
-        ->check(CLI::Validator(
-            [](std::string &text) {
-                double s = 0;
-                return simcli::parseNumber(text, s) && s >= sim::kMinStep && s <= sim::kMaxStep
-                           ? std::string()
-                           : "--step needs a number of seconds from 0.001 to 10, not " + text;
-            },
-            "SECONDS"));
-    app.add_option("--seed", o.seed, "random seed (default: the scenario's, else 1)");
-    app.add_option("--dynamics", o.dynamics, "rigid-body motion (off: vessels keep their velocities)")
-        ->check(CLI::IsMember({"on", "off"}));
-    app.add_option("--plugin", o.plugins, "plug-in to load first (repeatable), e.g. Modules/OrbiterSound.so");
-    app.add_option("--save", o.saveTo, "write the scenario as it stands after the run");
-    app.add_option("--trace", o.trace, "write a CSV row per vessel per step (columns in docs/script-language.md)");
-    app.add_option("--plot", o.plot, "write an SVG top-down map of the tracks, airlock boxes and events");
-    app.add_option("--root", o.root, "the host's installation folder (default: the program's folder)");
-    app.add_flag("--quiet,-q", o.quiet, "print only warnings, failed checks and the summary");
-    // Only --name=value options: name the first one that is not ours.
-    for (int i = 1; i < argc; ++i) {
-        std::string key = argv[i];
-        key = key.substr(0, key.find('='));
-        if (key != "-q" && key != "-h" && app.get_option_no_throw(key) == nullptr) {
-            std::fprintf(stderr, "simhost: unknown option %s (simhost --help lists them)\n", key.c_str());
-            return kUsageError;
-        }
-    }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "simhost: %s\n(simhost --help lists every option)\n", e.what());
-        return kUsageError;
-    }
-    if (o.scenario.empty()) {
-        std::fprintf(stderr, "simhost: no scenario given (--scenariox=FILE)\n");
-        return kUsageError;
-    }
-    if (o.maxFrames && o.until) {
-        std::fprintf(stderr, "simhost: give --maxframes or --until, not both\n");
-        return kUsageError;
+    simcli::Options o;
+    switch (simcli::parseCommandLine(argc, argv, o)) {
+    case simcli::Parsed::Run: break;
+    case simcli::Parsed::Done: return kOk;
+    case simcli::Parsed::Error: return kUsageError;
     }
     const std::string userFolder = fs::current_path().string();
     const std::string scenario = fromUser(userFolder, o.scenario);
@@ -229,10 +164,28 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "simhost: %s\n", error.c_str());
         return kUsageError;
     }
+    // So are the files it will write: never over an input, each where a file can be made.
+    const std::string tracePath = fromUser(userFolder, o.trace), plotPath = fromUser(userFolder, o.plot);
+    const std::string savePath = fromUser(userFolder, o.saveTo);
+    {
+        std::vector<simcli::RunFile> inputs{{scenario, "the scenario " + o.scenario}}, outputs;
+        if (!o.script.empty()) inputs.push_back({fromUser(userFolder, o.script), "the script " + o.script});
+        for (const std::string &p : o.plugins) inputs.push_back({p, "the plug-in " + p});
+        if (!o.trace.empty()) outputs.push_back({tracePath, "--trace=" + o.trace});
+        if (!o.plot.empty()) outputs.push_back({plotPath, "--plot=" + o.plot});
+        if (!o.saveTo.empty()) outputs.push_back({savePath, "--save=" + o.saveTo});
+        for (const simcli::Command &c : script.commands)
+            if (c.op == simcli::Op::Save)
+                outputs.push_back({c.file, o.script + ":" + std::to_string(c.line) + ": save " + c.other, true});
+        if (std::string why = simcli::checkOutputs(outputs, inputs); !why.empty()) {
+            std::fprintf(stderr, "simhost: %s; nothing was run\n", sim::shownText(why, 400).c_str());
+            return kUsageError;
+        }
+    }
 
     sim::Settings settings;
     settings.root = o.root.empty() ? programFolder(argv[0]) : fromUser(userFolder, o.root);
-    settings.dynamics = o.dynamics == "on";
+    settings.dynamics = o.dynamics;
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
     settings.cameraVisuals = true;  // as the host draws: the focus vessel and those near it have visuals
     // The host runs in its installation folder: modules resolve their
@@ -274,8 +227,13 @@ int main(int argc, char **argv) {
     if (o.maxFrames) frames = *o.maxFrames;
     else if (o.until) frames = static_cast<long>(std::ceil(*o.until / step - 1e-9));
     else frames = static_cast<long>(std::ceil((script.lastTime() + kRunMargin) / step - 1e-9));
-    if (frames > kMaxFrames) {
-        std::fprintf(stderr, "simhost: %ld steps of %g s is more than %ld\n", frames, step, kMaxFrames);
+    if (frames > simcli::kMaxFrames) {
+        // Only the script can ask for more: the options are bounded.
+        std::fprintf(stderr,
+                     "simhost: %s:%d: at %g s: a run to this command and %g s more takes %ld steps of %g s, more than "
+                     "%ld (a longer --step takes fewer)\n",
+                     o.script.c_str(), script.commands.back().line, script.lastTime(), kRunMargin, frames, step,
+                     simcli::kMaxFrames);
         return kUsageError;
     }
     const double end = frames * step;
@@ -303,14 +261,14 @@ int main(int argc, char **argv) {
         std::printf("simhost: step %g s, seed %llu, gravity %g m/s^2, running %ld steps to %.3f s\n", step,
                     static_cast<unsigned long long>(world.settings().seed), world.settings().gravity, frames, end);
 
-    std::FILE *trace = nullptr;
-    const std::string tracePath = fromUser(userFolder, o.trace), plotPath = fromUser(userFolder, o.plot);
-    const std::string savePath = fromUser(userFolder, o.saveTo);
-    if (!tracePath.empty() && (trace = std::fopen(tracePath.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "simhost: cannot write %s\n", tracePath.c_str());
-        return kLoadError;
+    simcli::OutputFile trace;
+    if (!tracePath.empty()) {
+        if (!trace.open(tracePath, error)) {
+            std::fprintf(stderr, "simhost: cannot write --trace=%s: %s\n", o.trace.c_str(), error.c_str());
+            return kLoadError;
+        }
+        recorder.setTrace(trace.stream());
     }
-    recorder.setTrace(trace);
     simcli::ScriptRunner runner(world, script);
     CrewWatch crew(world);
     crew.update();
@@ -339,27 +297,28 @@ int main(int argc, char **argv) {
     }
     printer.flush();
     printer.clearProgress();
-    if (trace != nullptr && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "simhost: cannot write %s\n", tracePath.c_str());
+    // The files written, each named in the log.
+    auto written = [&](const char *what, const std::string &path) {
+        if (!o.quiet) std::printf("%10.3f  %s %s\n", world.simTime(), what, path.c_str());
+    };
+    auto failed = [&](const std::string &why) {
+        std::fprintf(stderr, "simhost: %s\n", why.c_str());
         status = kLoadError;
+    };
+    recorder.setTrace(nullptr);
+    if (!tracePath.empty()) {
+        if (trace.commit(error)) written("trace", tracePath);
+        else failed(error);
     }
     if (!savePath.empty()) {
-        std::ofstream out(savePath, std::ios::binary);
-        out << world.saveScenarioText();
-        if (!out) {
-            std::fprintf(stderr, "simhost: cannot write %s\n", savePath.c_str());
-            return kLoadError;
-        }
-        if (!o.quiet) std::printf("%10.3f  saved %s\n", world.simTime(), savePath.c_str());
+        if (simcli::writeWholeFile(savePath, world.saveScenarioText(), error)) written("saved", savePath);
+        else failed(error);
     }
     if (!plotPath.empty()) {
-        std::ofstream out(plotPath, std::ios::binary);
-        out << recorder.svg(world, fs::path(o.scenario).filename().string() + " at " + std::to_string(world.simTime()).substr(0, 6) + " s");
-        if (!out) {
-            std::fprintf(stderr, "simhost: cannot write %s\n", plotPath.c_str());
-            return kLoadError;
-        }
-        if (!o.quiet) std::printf("%10.3f  picture %s\n", world.simTime(), plotPath.c_str());
+        const std::string title = fs::path(o.scenario).filename().string() + " at " +
+                                  std::to_string(world.simTime()).substr(0, 6) + " s";
+        if (simcli::writeWholeFile(plotPath, recorder.svg(world, title), error)) written("picture", plotPath);
+        else failed(error);
     }
     if (!o.quiet)
         for (const std::string &line : simcli::foldPluginReports(world.pluginReports()))

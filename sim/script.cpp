@@ -1,6 +1,7 @@
 // Scripts: read once into typed commands, then run at their times.
 #include "script.h"
 
+#include "outputs.h"
 #include "reports.h"
 
 #include <algorithm>
@@ -361,9 +362,8 @@ bool ScriptRunner::run(const Command &c, std::string &error) {
         world_.deleteVessel(v->handle);
         return true;
     case Op::Save: {
-        std::ofstream out(c.file, std::ios::binary);
-        out << world_.saveScenarioText();
-        if (!out) return error = where + "cannot write " + c.file, false;
+        std::string why;
+        if (!writeWholeFile(c.file, world_.saveScenarioText(), why)) return error = where + why, false;
         world_.note("saved " + c.other);
         return true;
     }

@@ -238,6 +238,12 @@ constexpr double kVisualRange = 5000.0;  // m
 // std::invalid_argument with this text.
 std::string checkSettings(const Settings &settings);
 
+// Text from outside (a file's line, a command-line argument) as a message
+// quotes it: bytes that are not printable (control bytes, and bytes that
+// are not part of a UTF-8 character) written \xNN, and a text longer than
+// maxBytes cut there, with its length said.
+std::string shownText(const std::string &text, size_t maxBytes = 120);
+
 // An attitude from heading, pitch and roll (rad): heading turns the nose
 // (vessel +z) from +z toward +x, pitch raises the nose, roll turns the
 // vessel about its nose from its x axis toward its y axis.

@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,68 @@ TEST(SimhostErrors, BadScenariosAndScriptsAreRefusedBeforeTheRun) {
     }
 }
 
+// The files in a folder and their contents.
+std::map<std::string, std::string> folderFiles(const std::string &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        files[entry.path().lexically_relative(folder).string()] = text.str();
+    }
+    return files;
+}
+
+// An output that is an input of the run, or that cannot be made where it is
+// named, is refused before anything runs: nothing written, every input as it was.
+TEST(SimhostErrors, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
+    testsupport::ScratchDir dir;
+    dir.write("run.scn", kTwoRovers);
+    dir.write("run.txt", "0.5 expect exists Rider-1\n");
+    dir.write("saves.txt", "0.5 save out.scn\n1 save run.scn\n");
+    dir.write("sub/kept.txt", "a folder\n");
+    dir.write("readonly.scn", "kept\n");
+    std::filesystem::permissions(dir.path() + "/readonly.scn", std::filesystem::perms::owner_read);
+    std::filesystem::create_symlink("run.scn", dir.path() + "/link.scn");
+    // A folder no file can be made in: read-only to its owner, or (the
+    // owner being root, whom that does not stop) one of the kernel's.
+    std::filesystem::create_directory(dir.path() + "/locked");
+    std::filesystem::permissions(dir.path() + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string locked = "locked";
+    if (std::FILE *probe = std::fopen("locked/probe", "w")) {
+        std::fclose(probe);
+        std::remove("locked/probe");
+        locked = "/sys";
+    }
+    struct Case {
+        std::string args, mentions;
+    };
+    const Case cases[] = {
+        {"--save=run.scn", "cannot write --save=run.scn: it is an input of the run (the scenario run.scn)"},
+        {"--save=link.scn", "cannot write --save=link.scn: it is an input of the run (the scenario run.scn)"},
+        {"--script=run.txt --trace=run.txt", "cannot write --trace=run.txt: it is an input of the run (the script run.txt)"},
+        {"--script=saves.txt", "cannot write saves.txt:2: save run.scn: it is an input of the run (the scenario run.scn)"},
+        {"--script=saves.txt --save=out.scn", "cannot write saves.txt:1: save out.scn: it is also written as --save=out.scn"},
+        {"--plot=missing/out.svg", "cannot write --plot=missing/out.svg: its folder " + dir.path() + "/missing does not exist"},
+        {"--trace=sub", "cannot write --trace=sub: it is a folder"},
+        {"--save=readonly.scn", "cannot write --save=readonly.scn: it is read-only"},
+        {"--save=" + locked + "/out.scn", "cannot write --save=" + locked + "/out.scn: cannot make a file in " +
+                                              (locked == "/sys" ? locked : dir.path() + "/" + locked) + ": "},
+    };
+    const std::map<std::string, std::string> before = folderFiles(dir.path());
+    for (const Case &c : cases) {
+        const std::string args = "--root=" + testsupport::runtimeDir() + " --scenariox=run.scn " + c.args;
+        HostRun run = runHost(args);
+        EXPECT_EQ(run.status, 2) << args << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, c.mentions) && contains(run.output, "; nothing was run"))
+            << c.mentions << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "created ")) << run.output;
+        EXPECT_EQ(folderFiles(dir.path()), before) << args;
+    }
+    std::filesystem::permissions(dir.path() + "/locked", std::filesystem::perms::owner_all);
+}
+
 TEST(SimhostErrors, AnUnknownLineIsAWarningWithFileAndLine) {
     testsupport::ScratchDir dir;
     dir.linkRuntime();
@@ -129,7 +195,7 @@ TEST(SimhostChecks, FailedChecksNameFileLineExpectedAndActualAndSetTheExitCode) 
 TEST(SimhostOptions, HelpListsEveryOptionAndFilesAreTheUsersOwn) {
     HostRun help = runHost("--help");
     EXPECT_EQ(help.status, 0) << help.output;
-    for (const char *option : {"--scenariox", "--script", "--maxframes", "--until", "--step", "--seed", "--dynamics",
+    for (const char *option : {"--scenariox", "--script", "--maxframes", "--until", "--step", "--seed", "--dynamics", "--version",
                                "--plugin", "--save", "--trace", "--plot", "--root", "--quiet"})
         EXPECT_TRUE(contains(help.output, option)) << option << "\n" << help.output;
 
@@ -254,8 +320,10 @@ TEST(SimhostReports, TheSameRunTwiceGivesTheSameLogTraceAndPicture) {
     EXPECT_EQ(rows, 1u + 2u * 251u);
     EXPECT_EQ(trace[0].rfind("time_s,vessel,class,x_m,y_m,z_m,", 0), 0u);
     EXPECT_TRUE(contains(trace[0], "\n5.000,Rider-2,RIDERUMMU,")) << "the last row of Rider-2";
-    // The summary table lists both rovers and the crew.
+    // The summary table lists both rovers and the crew; the log names each file written.
     EXPECT_TRUE(contains(log[0], "Amos_Trell")) << log[0];
+    for (const char *file : {"trace ", "picture "})
+        EXPECT_TRUE(contains(log[0], "5.000  " + std::string(file) + dir.path())) << file << "\n" << log[0];
 
     bool parsed = false;
     std::set<std::string> texts = svgTexts(svg[0], parsed);
@@ -321,8 +389,10 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
         }
         EXPECT_FALSE(s.args.empty() && contains(run.output, "SoundOption3")) << run.output;
         if (s.name == "crew-save-reload") {
-            // The saved crews load back: the same checks pass on the saved file.
-            HostRun again = runHost("--root=. --scenariox=crew-saved.scn --script=" + base + ".script");
+            // The saved crews load back: the same checks pass on the saved file
+            // (under another name: the script saves crew-saved.scn again).
+            std::filesystem::rename("crew-saved.scn", "reloaded.scn");
+            HostRun again = runHost("--root=. --scenariox=reloaded.scn --script=" + base + ".script");
             EXPECT_EQ(again.status, 0) << again.output;
             EXPECT_TRUE(contains(again.output, "checks: 2 passed, 0 failed")) << again.output;
         }

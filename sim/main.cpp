@@ -45,6 +45,11 @@ constexpr double kRunMargin = 2.0;  // s past the script's last command
 
 enum Exit { kOk = 0, kLoadError = 1, kUsageError = 2, kCheckFailed = 3 };
 
+// A message on standard error; bytes that are not printable are escaped.
+void complain(const std::string &message) {
+    std::fprintf(stderr, "simhost: %s\n", sim::shownText(message, std::string::npos).c_str());
+}
+
 std::string programFolder(const char *argv0) {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -69,7 +74,7 @@ public:
             const bool important = e.text.rfind("warning", 0) == 0 || e.text.find("check failed") != std::string::npos;
             if (!quiet_ || important) {
                 clearProgress();
-                std::printf("%10.3f  %s\n", e.simt, e.text.c_str());
+                std::printf("%10.3f  %s\n", e.simt, sim::shownText(e.text, std::string::npos).c_str());
             }
             if (isEvent(e.text)) recorder_.event(world_, e);
         }
@@ -161,7 +166,7 @@ int main(int argc, char **argv) {
     simcli::Script script;
     std::string error;
     if (!o.script.empty() && !simcli::readScript(fromUser(userFolder, o.script), o.script, userFolder, script, error)) {
-        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        complain(error);
         return kUsageError;
     }
     // So are the files it will write: never over an input, each where a file can be made.
@@ -178,7 +183,7 @@ int main(int argc, char **argv) {
             if (c.op == simcli::Op::Save)
                 outputs.push_back({c.file, o.script + ":" + std::to_string(c.line) + ": save " + c.other, true});
         if (std::string why = simcli::checkOutputs(outputs, inputs); !why.empty()) {
-            std::fprintf(stderr, "simhost: %s; nothing was run\n", sim::shownText(why, 400).c_str());
+            complain(why + "; nothing was run");
             return kUsageError;
         }
     }
@@ -193,7 +198,7 @@ int main(int argc, char **argv) {
     std::error_code ec;
     fs::current_path(settings.root, ec);
     if (ec) {
-        std::fprintf(stderr, "simhost: cannot enter %s: %s\n", settings.root.c_str(), ec.message().c_str());
+        complain("cannot enter " + settings.root + ": " + ec.message());
         return kLoadError;
     }
     sim::World world(settings);
@@ -205,7 +210,7 @@ int main(int argc, char **argv) {
         sim::LoadResult r = world.loadPlugin(plugin);
         printer.flush();
         if (r.module == nullptr) {
-            std::fprintf(stderr, "simhost: %s\n", r.error.c_str());
+            complain(r.error);
             return kLoadError;
         }
     }
@@ -214,7 +219,7 @@ int main(int argc, char **argv) {
                     settings.root.c_str());
     if (!world.loadScenario(scenario, &error)) {
         printer.flush();
-        std::fprintf(stderr, "simhost: %s: %s\n", o.scenario.c_str(), error.c_str());
+        complain(o.scenario + ": " + error);
         return kLoadError;
     }
     // The command line has the last word on the environment.
@@ -251,8 +256,8 @@ int main(int argc, char **argv) {
             const bool namesVessel = name == &c.vessel ? !c.vessel.empty() && !checksPresence
                                                        : c.op == simcli::Op::Dock || c.op == simcli::Op::WalkTo;
             if (namesVessel && world.findByName(*name) == nullptr) {
-                std::fprintf(stderr, "simhost: %s:%d: no vessel %s in the scenario\n", o.script.c_str(), c.line,
-                             name->c_str());
+                complain(o.script + ":" + std::to_string(c.line) + ": no vessel " + sim::shownText(*name) +
+                         " in the scenario");
                 return kLoadError;
             }
         }
@@ -264,7 +269,7 @@ int main(int argc, char **argv) {
     simcli::OutputFile trace;
     if (!tracePath.empty()) {
         if (!trace.open(tracePath, error)) {
-            std::fprintf(stderr, "simhost: cannot write --trace=%s: %s\n", o.trace.c_str(), error.c_str());
+            complain("cannot write --trace=" + o.trace + ": " + error);
             return kLoadError;
         }
         recorder.setTrace(trace.stream());
@@ -279,7 +284,7 @@ int main(int argc, char **argv) {
     for (; frame < frames; ++frame) {
         if (!runner.runDue(error)) {
             printer.flush();
-            std::fprintf(stderr, "simhost: %s\n", error.c_str());
+            complain(error);
             status = kLoadError;
             break;
         }
@@ -292,7 +297,7 @@ int main(int argc, char **argv) {
         printer.progress(world.simTime(), end);
     }
     if (status == kOk && !runner.runDue(error)) {  // commands at the run's very end
-        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        complain(error);
         status = kLoadError;
     }
     printer.flush();
@@ -302,7 +307,7 @@ int main(int argc, char **argv) {
         if (!o.quiet) std::printf("%10.3f  %s %s\n", world.simTime(), what, path.c_str());
     };
     auto failed = [&](const std::string &why) {
-        std::fprintf(stderr, "simhost: %s\n", why.c_str());
+        complain(why);
         status = kLoadError;
     };
     recorder.setTrace(nullptr);
@@ -324,7 +329,8 @@ int main(int argc, char **argv) {
         for (const std::string &line : simcli::foldPluginReports(world.pluginReports()))
             std::printf("%10s  %s\n", "", line.c_str());
     std::printf("\n%s\n", simcli::summaryTable(world).c_str());
-    for (const std::string &f : runner.failures()) std::printf("FAILED %s\n", f.c_str());
+    for (const std::string &f : runner.failures())
+        std::printf("FAILED %s\n", sim::shownText(f, std::string::npos).c_str());
     std::printf("simhost: %ld steps, simulation time %.3f s, %zu vessels, checks: %d passed, %d failed\n", frame,
                 world.simTime(), world.vessels().size(), runner.passed(), runner.failed());
     if (status != kOk) return status;

@@ -9,8 +9,11 @@ namespace sim {
 
 namespace {
 
-// The length of the UTF-8 character at i (2 to 4 bytes), or 0 when the
-// bytes there are not one.
+// The length of the printable UTF-8 character at i (2 to 4 bytes), or 0
+// when the bytes there are not one: not well formed (overlong, a
+// surrogate, beyond U+10FFFF), a control character (U+0080 to U+009F), or
+// one that turns the direction of the text (U+202A to U+202E, U+2066 to
+// U+2069), which would make a message read other than it is.
 size_t utf8Length(const std::string &s, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char lead = byte(i);
@@ -18,6 +21,11 @@ size_t utf8Length(const std::string &s, size_t i) {
     if (length == 0 || i + length > s.size()) return 0;
     for (size_t k = 1; k < length; ++k)
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    unsigned long code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) code = code << 6 | (byte(i + k) & 0x3F);
+    const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code <= 0x9F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) return 0;
     return length;
 }
 

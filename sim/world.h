@@ -229,6 +229,12 @@ struct Settings {
 constexpr double kMinStep = 1e-3;     // s
 constexpr double kMaxStep = 10.0;     // s
 constexpr double kMaxGravity = 100.0;  // m/s^2
+// The largest values a scenario's state lines may give, each axis: far
+// beyond anything on the plain, and turn rates the physics' 1 ms sub-steps
+// follow.
+constexpr double kMaxCoordinate = 1e7;  // m from the origin
+constexpr double kMaxSpeed = 1e5;       // m/s
+constexpr double kMaxTurnRate = 3600;   // deg/s
 // How far from the camera a vessel has a visual: a rover a few metres long
 // is still a few pixels wide at this distance.
 constexpr double kVisualRange = 5000.0;  // m

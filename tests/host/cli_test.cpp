@@ -70,15 +70,38 @@ TEST(SimhostErrors, BadScenariosAndScriptsAreRefusedBeforeTheRun) {
         {ships, "", "--until=1e300", 2, "--until"},
         {ships, "", "--step=nan", 2, "--step needs a number of seconds from 0.001 to 10, not nan"},
         {ships, "", "--maxframes=5 --until=1", 2, "not both"},
+        {ships, "", "--seed=-1", 2, "--seed needs a whole number from 0 to 18446744073709551615, not -1"},
+        {ships, "", "--scenario=run.scn", 2, "unknown option --scenario; did you mean --scenariox?"},
+        {ships, "", "--plot=again.svg", 2, "--plot is given twice: --plot=out.svg and --plot=again.svg"},
+        {ships, "", "--quiet=yes", 2, "--quiet takes no value"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\n  VEL 1e30 0 0\nEND\nEND_SHIPS\n", "", "", 1,
+         "run.scn: line 3: A: the host's state line does not read: \"VEL 1e30 0 0\": VEL 1e+30 is out of range"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\n  VROT 0 1e6 0\nEND\nEND_SHIPS\n", "", "", 1,
+         "run.scn: line 3: A: the host's state line does not read: \"VROT 0 1e6 0\": VROT 1e+06 is out of range"},
+        {"BEGIN_SHIPS\nA:DUSTRIDER\n  DOCKINFO 0:0,Nobody\nEND\nEND_SHIPS\n", "", "", 1,
+         "run.scn: line 3: A: \"DOCKINFO 0:0,Nobody\" names the vessel Nobody, which is not in the scenario"},
+        {ships, "", "--scenariox=sub", 1, "cannot read scenario " + dir.path() + "/sub: it is a folder"},
+        {ships, "", "--script=sub", 2, "cannot read script sub: it is a folder"},
+        // Bytes that are not text come out escaped, a long line cut.
+        {ships, "\x1b[2J\x01\xff\xc3\xa9 key E\n", "", 2,
+         "run.txt:1: expected a time in seconds from 0 to 1e9, found \\x1B[2J\\x01\\xFF\xc3\xa9"},
+        {ships, "0 " + std::string(100000, 'x') + "\n", "", 2, "run.txt:1: unknown command xxxxxxxx"},
+        {ships, "0.5 expect exists Rider-1\n5e6 expect exists Rider-1\n", "", 2,
+         "run.txt:2: at 5e+06 s: a run to this command and 2 s more takes 250000100 steps of 0.02 s, more than 100000000"},
     };
+    std::filesystem::create_directory("sub");
     for (const Case &c : cases) {
         dir.write("run.scn", c.scenario);
         dir.write("run.txt", c.script);
-        std::string args = "--root=. --scenariox=run.scn --save=out.scn --trace=out.csv --plot=out.svg " + c.args;
+        std::string args = "--root=. --save=out.scn --trace=out.csv --plot=out.svg " + c.args;
+        if (!contains(c.args, "--scenariox")) args += " --scenariox=run.scn";
         if (!c.script.empty()) args += " --script=run.txt";
         HostRun run = runHost(args);
         EXPECT_EQ(run.status, c.status) << args << "\n" << run.output;
         EXPECT_TRUE(contains(run.output, c.mentions)) << c.mentions << "\n" << run.output;
+        EXPECT_LT(run.output.size(), 2000u) << run.output;
+        for (char byte : run.output)
+            EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n') << "a control byte\n" << run.output;
         EXPECT_FALSE(contains(run.output, "steps, simulation time")) << "nothing runs\n" << run.output;
         if (c.scenario != ships) {
             EXPECT_FALSE(contains(run.output, "created ")) << run.output;
@@ -152,15 +175,50 @@ TEST(SimhostErrors, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
     std::filesystem::permissions(dir.path() + "/locked", std::filesystem::perms::owner_all);
 }
 
-TEST(SimhostErrors, AnUnknownLineIsAWarningWithFileAndLine) {
+// Lines the host itself ignores are warnings with file and line; the run goes on.
+TEST(SimhostErrors, LinesTheHostIgnoresAreWarningsWithFileAndLine) {
     testsupport::ScratchDir dir;
     dir.linkRuntime();
     dir.installCrewAddon();
-    dir.write("run.scn", "BEGIN_SHIPS\nA:DUSTRIDER\n  STATUS Landed\n  POSS 1 2 3\n  POS 0 0 0\nEND\nEND_SHIPS\n");
-    HostRun run = runHost("--root=. --scenariox=run.scn --maxframes=1");
+    // A class whose configuration names no module: a vessel of the host's own.
+    dir.write("husk/Config/Vessels/Husk.cfg", "ClassName = Husk\n");
+    struct Case {
+        std::string scenario, args;
+        std::vector<std::string> mentions;
+    };
+    const std::string block = "BEGIN_SHIPS\nA:DUSTRIDER\n  STATUS Landed\n";
+    const Case cases[] = {
+        {block + "  POSS 1 2 3\n  POS 0 0 0\nEND\nEND_SHIPS\n", "", {"run.scn:4: A took no line \"POSS 1 2 3\" (ignored)"}},
+        {block + "  PRPLEVEL 0:0.5 7:0.5\nEND\nEND_SHIPS\n", "",
+         {"run.scn:4: A has no propellant tank 7 (it has 1): its level in \"PRPLEVEL 0:0.5 7:0.5\" is ignored"}},
+        {block + "  DOCKINFO 3:0,B\nEND\nB:DUSTRIDER\nEND\nEND_SHIPS\n", "",
+         {"run.scn:4: A has no docking port 3 (it has 1): the dock 3:0 in \"DOCKINFO 3:0,B\" is ignored"}},
+        {"BEGIN_ENVIRONMENT\n  Gravit 3\n  System Sol\nEND_ENVIRONMENT\n" + block + "END\nEND_SHIPS\n", "",
+         {"run.scn:2: unknown environment line \"Gravit 3\" (ignored; did you mean Gravity?)",
+          "run.scn:3: unknown environment line \"System Sol\" (ignored; the plain reads Date MJD, Gravity, Step and Seed)"}},
+        {"BEGIN_SHIPS\nH:Husk\nEND\nEND_SHIPS\n", "--root=husk",
+         {"run.scn:2: " + dir.path() + "/husk/Config/Vessels/Husk.cfg has no \"Module = NAME\" line: H is a vessel "
+          "without a module"}},
+        {block + "  POSS " + std::string(100000, 'y') + "\nEND\nEND_SHIPS\n", "",
+         {"run.scn:4: A took no line \"POSS yyyyyyyyyy", "y... (100005 bytes)\" (ignored)"}},
+    };
+    for (const Case &c : cases) {
+        dir.write("run.scn", c.scenario);
+        const std::string args = (c.args.empty() ? "--root=." : c.args) + " --scenariox=run.scn --until=0.1";
+        HostRun run = runHost(args);
+        EXPECT_EQ(run.status, 0) << args << "\n" << run.output;
+        EXPECT_LT(run.output.size(), 3000u) << run.output;
+        EXPECT_TRUE(contains(run.output, "warning: " + dir.path() + "/run.scn:")) << run.output;
+        for (const std::string &m : c.mentions) EXPECT_TRUE(contains(run.output, m)) << m << "\n" << run.output;
+        EXPECT_TRUE(contains(run.output, "simulation time 0.100 s")) << run.output;
+    }
+    // A byte-order mark before a scenario and a script is no part of their first lines.
+    dir.write("run.scn", "\xEF\xBB\xBF" + block + "END\nEND_SHIPS\n");
+    dir.write("run.txt", "\xEF\xBB\xBF" "0.05 expect exists A\n");
+    HostRun run = runHost("--root=. --scenariox=run.scn --script=run.txt");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(contains(run.output, "warning: ") && contains(run.output, "run.scn:4: A took no line \"POSS 1 2 3\""))
-        << run.output;
+    EXPECT_TRUE(contains(run.output, "checks: 1 passed, 0 failed")) << run.output;
+    EXPECT_FALSE(contains(run.output, "warning")) << run.output;
 }
 
 TEST(SimhostChecks, FailedChecksNameFileLineExpectedAndActualAndSetTheExitCode) {

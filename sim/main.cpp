@@ -326,7 +326,7 @@ int main(int argc, char **argv) {
         else failed(error);
     }
     if (!o.quiet)
-        for (const std::string &line : simcli::foldPluginReports(world.pluginReports()))
+        for (const std::string &line : simcli::foldPluginReports(world.pluginReports(), recorder.vesselNames()))
             std::printf("%10s  %s\n", "", line.c_str());
     std::printf("\n%s\n", simcli::summaryTable(world).c_str());
     for (const std::string &f : runner.failures())

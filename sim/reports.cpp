@@ -71,9 +71,14 @@ std::string summaryTable(sim::World &world) {
     return out.str();
 }
 
-std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines) {
+std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines,
+                                           const std::map<const void *, std::string> &vesselNames) {
     std::vector<std::string> out;
-    std::map<std::pair<std::string, int>, std::string> options;  // (plug-in, id) -> "option=value ..."
+    struct Options {
+        std::string off, set;  // "5 6 7", "3=2"
+    };
+    std::map<std::pair<std::string, int>, Options> options;  // (plug-in, id) -> its calls
+    std::map<std::pair<std::string, int>, std::string> vessels;  // (plug-in, id) -> vessel name
     std::vector<std::pair<std::string, int>> order;
     for (const std::string &line : lines) {
         size_t at = line.find("SoundOption3(id ");
@@ -84,17 +89,34 @@ std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines
             if (!options.count(key)) order.push_back(key);
             // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
             // about a text literal joined to a temporary string.
-            std::string &text = options[key];
-            text += ' ';
+            std::string &text = value == 0 ? options[key].off : options[key].set;
+            if (!text.empty()) text += ' ';
             text += std::to_string(option);
-            text += '=';
-            text += std::to_string(value);
+            if (value != 0) {
+                text += '=';
+                text += std::to_string(value);
+            }
+            continue;
+        }
+        void *vessel = nullptr;
+        at = line.find("sound id ");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "sound id %d: vessel %p", &id, &vessel) == 2) {
+            auto name = vesselNames.find(vessel);
+            vessels[{line.substr(0, at), id}] = name != vesselNames.end() ? name->second : "a vessel";
             continue;
         }
         out.push_back(line);
     }
-    for (const auto &key : order)
-        out.push_back(key.first + "sound id " + std::to_string(key.second) + " options (option=value):" + options[key]);
+    for (const auto &key : order) {
+        const Options &o = options[key];
+        auto vessel = vessels.find(key);
+        std::string text = key.first + (vessel != vessels.end() ? vessel->second + ", " : std::string()) +
+                           "sound id " + std::to_string(key.second) + ":";
+        if (!o.off.empty()) text += " switched off the sound options " + o.off + " (set to 0)";
+        if (!o.off.empty() && !o.set.empty()) text += ";";
+        if (!o.set.empty()) text += " set the sound options " + o.set;
+        out.push_back(text);
+    }
     return out;
 }
 
@@ -116,6 +138,7 @@ void Recorder::sample(sim::World &world) {
                          v->name.c_str(), v->className.c_str(), v->position.x, v->position.y, v->position.z,
                          v->velocity.x, v->velocity.y, v->velocity.z, speedOf(*v), headingOf(*v), v->landed ? 1 : 0,
                          fuelOf(*v), v->emptyMass);
+        names_.try_emplace(h, v->name);
         auto [it, added] = tracks_.try_emplace(v->name);
         Track &t = it->second;
         if (added) {

@@ -19,8 +19,10 @@ double headingOf(const Vessel &v);
 std::string summaryTable(sim::World &world);
 
 // The plug-ins' report lines with the sound add-on's option calls folded to
-// one line per sound id (one per vessel).
-std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines);
+// one line per sound id that names its vessel and the options it switched
+// off (set to 0) or set. vesselNames: every vessel the run had, by handle.
+std::vector<std::string> foldPluginReports(const std::vector<std::string> &lines,
+                                           const std::map<const void *, std::string> &vesselNames);
 
 // Follows every vessel step by step: writes the trace rows and keeps the
 // tracks and events for the picture.
@@ -33,6 +35,8 @@ public:
     static const char *traceHeader();
     void sample(sim::World &world);  // after each step (and once before the first)
     void event(sim::World &world, const sim::LogEntry &entry);
+    // Every vessel the run had, by handle (removed ones too).
+    const std::map<const void *, std::string> &vesselNames() const { return names_; }
     // The picture of the run as SVG text.
     std::string svg(sim::World &world, const std::string &title) const;
 
@@ -53,6 +57,7 @@ private:
     };
     std::FILE *trace_ = nullptr;
     std::map<std::string, Track> tracks_;
+    std::map<const void *, std::string> names_;
     std::vector<std::string> order_;  // names in order of appearance
     std::vector<Event> events_;
 };

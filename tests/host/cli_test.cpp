@@ -415,8 +415,8 @@ TEST(SimhostSamples, EverySampleRunsAndItsChecksPass) {
     };
     const Sample samples[] = {
         {"rover-on-the-plain", "--plugin=Modules/OrbiterSound.so",
-         {"OrbiterSound.so: sound id 0 options (option=value): 5=0 6=0 7=0 1=0 13=0 14=0 16=0 17=0",
-          "OrbiterSound.so: sound id 1 options"}, ""},
+         {"OrbiterSound.so: Rider-1, sound id 0: switched off the sound options 5 6 7 1 13 14 16 17 (set to 0)",
+          "OrbiterSound.so: Rider-2, sound id 1: switched off the sound options 5 6 7 1 13 14 16 17 (set to 0)"}, ""},
         {"rover-on-the-plain", "", {"no sound plug-in: the rover writes its sound messages to "}, "OrbiterSound_Log.txt"},
         {"coasting", "", {}, ""},
         {"drop", "", {}, ""},

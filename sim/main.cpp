@@ -116,7 +116,7 @@ private:
 // which is when crews change.
 class CrewWatch {
 public:
-    explicit CrewWatch(sim::World &world) : world_(world) {}
+    CrewWatch(sim::World &world, simcli::Recorder &recorder) : world_(world), recorder_(recorder) {}
     void update() {
         if (world_.log().size() == seenLog_) return;
         std::map<std::string, std::set<std::string>> now;
@@ -137,6 +137,7 @@ public:
                     for (const std::string &name : names)
                         if (!before_[rover].count(name)) world_.note("crew: " + name + " boarded " + rover);
         }
+        recorder_.crew(world_.simTime(), now);
         before_ = std::move(now);
         started_ = true;
         seenLog_ = world_.log().size();
@@ -144,6 +145,7 @@ public:
 
 private:
     sim::World &world_;
+    simcli::Recorder &recorder_;
     std::map<std::string, std::set<std::string>> before_;
     size_t seenLog_ = static_cast<size_t>(-1);
     bool started_ = false;
@@ -275,7 +277,8 @@ int main(int argc, char **argv) {
         recorder.setTrace(trace.stream());
     }
     simcli::ScriptRunner runner(world, script);
-    CrewWatch crew(world);
+    CrewWatch crew(world, recorder);
+    recorder.setSpan(end);
     crew.update();
     recorder.sample(world);
     printer.flush();
@@ -320,8 +323,9 @@ int main(int argc, char **argv) {
         else failed(error);
     }
     if (!plotPath.empty()) {
-        const std::string title = fs::path(o.scenario).filename().string() + " at " +
-                                  std::to_string(world.simTime()).substr(0, 6) + " s";
+        char at[64];
+        std::snprintf(at, sizeof at, " at %.3f s", world.simTime());
+        const std::string title = fs::path(o.scenario).filename().string() + at;
         if (simcli::writeWholeFile(plotPath, recorder.svg(world, title), error)) written("picture", plotPath);
         else failed(error);
     }

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -390,6 +393,142 @@ TEST(SimhostReports, TheSameRunTwiceGivesTheSameLogTraceAndPicture) {
     EXPECT_TRUE(texts.count("Rider-2 (RIDERUMMU)")) << svg[0];
     EXPECT_TRUE(contains(svg[0], "class=\"airlock\"")) << svg[0];
     EXPECT_TRUE(contains(svg[0], "class=\"scale\"")) << svg[0];
+}
+
+// A picture's elements in document order: name, attributes, text.
+struct SvgElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+    double number(const std::string &attribute) const {
+        auto it = attributes.find(attribute);
+        return it == attributes.end() ? std::nan("") : std::atof(it->second.c_str());
+    }
+    bool is(const std::string &element, const std::string &cls) const {
+        auto it = attributes.find("class");
+        return name == element && it != attributes.end() && it->second == cls;
+    }
+};
+
+std::vector<SvgElement> svgElements(const std::string &svg, bool &parsed) {
+    struct Document {
+        std::vector<SvgElement> elements;
+        std::vector<size_t> open;  // the elements not yet closed, innermost last
+    } doc;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &doc);
+    XML_SetElementHandler(
+        parser,
+        [](void *data, const XML_Char *name, const XML_Char **attributes) {
+            auto *d = static_cast<Document *>(data);
+            SvgElement e{name, {}, {}};
+            for (int i = 0; attributes[i] != nullptr; i += 2) e.attributes[attributes[i]] = attributes[i + 1];
+            d->open.push_back(d->elements.size());
+            d->elements.push_back(e);
+        },
+        [](void *data, const XML_Char *) { static_cast<Document *>(data)->open.pop_back(); });
+    XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *s, int len) {
+        auto *d = static_cast<Document *>(data);
+        if (!d->open.empty()) d->elements[d->open.back()].text.append(s, static_cast<size_t>(len));
+    });
+    parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return doc.elements;
+}
+
+// The points of a polyline.
+std::vector<std::pair<double, double>> polylinePoints(const SvgElement &line) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(line.attributes.at("points"));
+    for (std::string point; in >> point;)
+        points.emplace_back(std::atof(point.c_str()), std::atof(point.c_str() + point.find(',') + 1));
+    return points;
+}
+
+// The pictures of samples whose labels crowd (captain-eva) or end near the
+// edge (speed-brake): every vessel's name inside the map's frame and clear
+// of the other labels there, and a time strip from the run's start to its end.
+TEST(SimhostReports, ThePictureNamesEveryVesselInItsFrameAndSpansTheRunInTime) {
+    struct Sample {
+        const char *name;
+        std::vector<std::string> vessels, crew;
+    } samples[] = {{"captain-eva", {"Rider-1", "UMmu_Capt-Amos_Trell"}, {"Amos_Trell"}},
+                   {"speed-brake", {"Rider-1"}, {"Amos_Trell"}},
+                   {"crew-transfer", {"Rider-1", "Rider-2", "UMmuTRider-2"}, {"Amos_Trell"}}};
+    for (const Sample &s : samples) {
+        SCOPED_TRACE(s.name);
+        testsupport::ScratchDir dir;
+        dir.linkRuntime();
+        dir.installCrewAddon();
+        const std::string base = std::string(SCENARIOS_DIR) + "/" + s.name;
+        HostRun run = runHost("--root=. --scenariox=" + base + ".scn --script=" + base + ".script --plot=p.svg");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const size_t at = run.output.find("simulation time ");
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const double end = std::atof(run.output.c_str() + at + 16);
+        bool parsed = false;
+        const std::vector<SvgElement> svg = svgElements(dir.read("p.svg"), parsed);
+        ASSERT_TRUE(parsed) << dir.read("p.svg");
+
+        // Names inside the frame; labels there (names, event numbers) apart.
+        const auto frame = std::find_if(svg.begin(), svg.end(), [](const SvgElement &e) { return e.is("rect", "frame"); });
+        ASSERT_NE(frame, svg.end());
+        const double fx0 = frame->number("x"), fy0 = frame->number("y");
+        const double fx1 = fx0 + frame->number("width"), fy1 = fy0 + frame->number("height");
+        struct Label {
+            std::string text;
+            double x0, y0, x1, y1;
+        };
+        std::vector<Label> labels;
+        bool inMap = false;
+        for (const SvgElement &e : svg) {
+            if (e.name == "g" && e.attributes.count("class")) inMap = e.is("g", "map") || (inMap && !e.is("g", "strip"));
+            if (!inMap || e.name != "text" || e.number("y") <= fy0 || e.number("y") >= fy1) continue;
+            if (e.number("x") < fx0) continue;  // the coordinates on the frame's left side
+            const double size = e.number("font-size");
+            const double width = static_cast<double>(e.text.size()) * size * (e.is("text", "name") ? 0.7 : 0.62);
+            labels.push_back({e.text, e.number("x"), e.number("y") - 0.95 * size, e.number("x") + width, e.number("y") + 0.25 * size});
+        }
+        for (const std::string &vessel : s.vessels) {
+            const auto label = std::find_if(labels.begin(), labels.end(),
+                                            [&](const Label &l) { return l.text.rfind(vessel + " (", 0) == 0; });
+            ASSERT_NE(label, labels.end()) << vessel << "\n" << dir.read("p.svg");
+            EXPECT_TRUE(label->x0 >= fx0 && label->x1 <= fx1 && label->y0 >= fy0 && label->y1 <= fy1)
+                << vessel << " at " << label->x0 << " " << label->y0 << " .. " << label->x1 << " " << label->y1;
+        }
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                const Label &a = labels[i], &b = labels[j];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << "[" << a.text << "] " << a.x0 << "," << a.y0 << " on [" << b.text << "]";
+            }
+
+        // The time axis runs from 0 to the run's end; each rover's speed and
+        // each crew band lie on it, the rovers' speeds over the whole of it.
+        const auto axis = std::find_if(svg.begin(), svg.end(), [](const SvgElement &e) { return e.is("g", "time-axis"); });
+        ASSERT_NE(axis, svg.end());
+        EXPECT_EQ(axis->number("data-t0"), 0.0);
+        EXPECT_NEAR(axis->number("data-t1"), end, 1e-3);
+        const double x0 = axis->number("data-x0"), x1 = axis->number("data-x1");
+        std::set<std::string> speeds, bands;
+        for (const SvgElement &e : svg) {
+            if (e.is("polyline", "speed-line")) {
+                const auto points = polylinePoints(e);
+                ASSERT_FALSE(points.empty());
+                EXPECT_NEAR(points.front().first, x0, 0.05) << e.attributes.at("data-name");
+                EXPECT_NEAR(points.back().first, x1, 0.05) << e.attributes.at("data-name");
+                for (const auto &[x, y] : points) EXPECT_TRUE(x >= x0 - 0.05 && x <= x1 + 0.05) << x;
+                speeds.insert(e.attributes.at("data-name"));
+            }
+            if (e.is("rect", "aboard")) {
+                EXPECT_GE(e.number("x"), x0 - 0.05);
+                EXPECT_LE(e.number("x") + e.number("width"), x1 + 0.05);
+                bands.insert(e.attributes.at("data-name"));
+            }
+        }
+        for (const std::string &vessel : s.vessels)
+            EXPECT_EQ(speeds.count(vessel), vessel.rfind("Rider", 0) == 0 ? 1u : 0u) << vessel;
+        EXPECT_EQ(bands, std::set<std::string>(s.crew.begin(), s.crew.end()));
+    }
 }
 
 TEST(SimhostReports, SaveLoadSaveGivesTheSameFile) {

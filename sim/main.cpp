@@ -8,9 +8,12 @@
 // every option; docs/scenario-format.md and docs/script-language.md describe
 // the two input files.
 //
+// The files it writes are checked before anything is loaded (outputs.h),
+// and the log names each one written.
+//
 // Exit codes: 0 the run completed and every check passed; 1 something could
 // not be loaded or a command could not run (the message names the file and
-// line); 2 a bad command line or script; 3 a check failed.
+// line); 2 a bad command line, script or output file; 3 a check failed.
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
@@ -24,9 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -37,41 +36,12 @@ const OptionForm *formOf(const std::string &name) {
     return nullptr;
 }
 
-size_t editDistance(const std::string &a, const std::string &b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 Parsed usageError(const std::string &message) {
     std::fprintf(stderr, "simhost: %s\n(simhost --help lists every option)\n", message.c_str());
     return Parsed::Error;
 }
 
 }  // namespace
-
-std::string nearestOption(const std::string &unknown, const std::vector<std::string> &known) {
-    constexpr size_t kNear = 2;  // letters changed, added or left out
-    std::string best;
-    size_t bestDistance = kNear + 1;
-    for (const std::string &name : known) {
-        size_t d = editDistance(unknown, name);
-        // "--plotfile" for "--plot", "--scen" for "--scenariox"
-        const size_t shorter = std::min(unknown.size(), name.size());
-        if (d > kNear && shorter >= 6 && unknown.compare(0, shorter, name, 0, shorter) == 0) d = kNear;
-        if (d < bestDistance) best = name, bestDistance = d;
-    }
-    return best;
-}
 
 Parsed parseCommandLine(int argc, char **argv, Options &o) {
     // The form of every argument, and options given twice.
@@ -87,7 +57,7 @@ Parsed parseCommandLine(int argc, char **argv, Options &o) {
             if (arg.empty() || arg[0] != '-')
                 return usageError("unexpected argument " + sim::shownText(arg) +
                                   ": options are --name=value, the scenario --scenariox=FILE");
-            const std::string near = nearestOption(name, names);
+            const std::string near = sim::nearestName(name, names);
             return usageError("unknown option " + sim::shownText(name) +
                               (near.empty() ? std::string() : "; did you mean " + near + "?"));
         }

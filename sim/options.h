@@ -36,8 +36,4 @@ enum class Parsed {
 };
 Parsed parseCommandLine(int argc, char **argv, Options &options);
 
-// The known option nearest to an unknown one (a letter or two apart, or
-// one the other begins with), or empty.
-std::string nearestOption(const std::string &unknown, const std::vector<std::string> &known);
-
 }  // namespace simcli

@@ -67,21 +67,7 @@ struct ReferenceLine {
     ScenarioStatus status;
 };
 
-constexpr const char *kEnvironmentKeys[] = {"Date", "Gravity", "Step", "Seed"};
-
-// The known key a mistyped one is closest to ("Gravit", "Graviti"), or empty.
-std::string nearestKey(const std::string &key) {
-    for (const char *known : kEnvironmentKeys) {
-        const std::string k = known;
-        size_t same = 0;
-        while (same < key.size() && same < k.size() &&
-               std::tolower(static_cast<unsigned char>(key[same])) == std::tolower(static_cast<unsigned char>(k[same])))
-            ++same;
-        // All but a letter or two of the longer one, from its start.
-        if (same >= 3 && same + 2 >= std::max(key.size(), k.size())) return k;
-    }
-    return {};
-}
+const std::vector<std::string> kEnvironmentKeys = {"Date", "Gravity", "Step", "Seed"};
 
 bool isHostStateKey(const std::string &line) {
     static const char *const kKeys[] = {"STATUS", "POS", "VEL", "HEADING", "AROT", "VROT", "PRPLEVEL", "DOCKINFO"};
@@ -186,10 +172,10 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
     for (size_t i = 0; i < environment.size(); ++i) {
         const std::string key = environment[i].substr(0, environment[i].find_first_of(" \t"));
         bool known = key.empty();
-        for (const char *k : kEnvironmentKeys) known = known || equalsIgnoreCase(key, k);
+        for (const std::string &k : kEnvironmentKeys) known = known || equalsIgnoreCase(key, k);
         if (!known) {
             // The host reads more of this section than the plain needs: a warning, not an error.
-            const std::string near = nearestKey(key);
+            const std::string near = nearestName(key, kEnvironmentKeys);
             impl_->note("warning: " + source + ":" + std::to_string(environmentLines[i]) +
                         ": unknown environment line \"" + shownText(environment[i]) + "\" (ignored" +
                         (near.empty() ? std::string("; the plain reads Date MJD, Gravity, Step and Seed")

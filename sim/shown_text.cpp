@@ -1,6 +1,8 @@
 // Outside text in messages: escaped and cut, so that a binary file or a
 // line of a hundred kilobytes gives a message that fits on a terminal and
-// leaves it as it was.
+// leaves it as it was; and the hint for a mistyped name.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "internal.h"
@@ -29,7 +31,39 @@ size_t utf8Length(const std::string &s, size_t i) {
     return length;
 }
 
+size_t editDistance(const std::string &a, const std::string &b) {
+    auto same = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    };
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 }  // namespace
+
+std::string nearestName(const std::string &word, const std::vector<std::string> &known) {
+    constexpr size_t kNear = 2;  // letters changed, added or left out
+    std::string best;
+    size_t bestDistance = kNear + 1;
+    for (const std::string &name : known) {
+        size_t d = editDistance(word, name);
+        // "--plotfile" for "--plot", "--scen" for "--scenariox"
+        const size_t shorter = std::min(word.size(), name.size());
+        if (d > kNear && shorter >= 6 && editDistance(word.substr(0, shorter), name.substr(0, shorter)) == 0) d = kNear;
+        if (d < bestDistance) best = name, bestDistance = d;
+    }
+    return best;
+}
 
 std::string shownText(const std::string &text, size_t maxBytes) {
     std::string out;

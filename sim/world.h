@@ -249,6 +249,10 @@ std::string checkSettings(const Settings &settings);
 // are not part of a UTF-8 character) written \xNN, and a text longer than
 // maxBytes cut there, with its length said.
 std::string shownText(const std::string &text, size_t maxBytes = 120);
+// The known name a mistyped one is nearest to, for a message's hint: one or
+// two letters changed, added or left out, or one the other begins with
+// (letter case ignored); empty when none is that near.
+std::string nearestName(const std::string &word, const std::vector<std::string> &known);
 
 // An attitude from heading, pitch and roll (rad): heading turns the nose
 // (vessel +z) from +z toward +x, pitch raises the nose, roll turns the

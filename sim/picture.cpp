@@ -74,8 +74,6 @@ std::string fitted(const std::string &s, double width, double size) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && textWidth(out + "...", size) + size > width) break;
         out += s[i];
     }
-    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-    if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80) != 0) out.pop_back();
     return out + "...";
 }
 

@@ -175,13 +175,15 @@ void Recorder::crew(double simt, const std::map<std::string, std::set<std::strin
         auto names = aboard.find(span.vessel);
         if (names == aboard.end() || !names->second.count(span.member)) span.to = simt;
     }
-    for (const auto &[vessel, names] : aboard)
-        for (const std::string &member : names) {
+    for (const auto &entry : aboard) {
+        const std::string &vessel = entry.first;
+        for (const std::string &member : entry.second) {
             const bool open = std::any_of(crew_.begin(), crew_.end(), [&](const CrewSpan &span) {
                 return span.to < 0 && span.vessel == vessel && span.member == member;
             });
             if (!open) crew_.push_back({vessel, member, simt, -1});
         }
+    }
 }
 
 }  // namespace simcli

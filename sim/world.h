@@ -229,6 +229,12 @@ struct Settings {
 constexpr double kMinStep = 1e-3;     // s
 constexpr double kMaxStep = 10.0;     // s
 constexpr double kMaxGravity = 100.0;  // m/s^2
+// The largest values a scenario's state lines may give, each axis: far
+// beyond anything on the plain, and turn rates the physics' 1 ms sub-steps
+// follow.
+constexpr double kMaxCoordinate = 1e7;  // m from the origin
+constexpr double kMaxSpeed = 1e5;       // m/s
+constexpr double kMaxTurnRate = 3600;   // deg/s
 // How far from the camera a vessel has a visual: a rover a few metres long
 // is still a few pixels wide at this distance.
 constexpr double kVisualRange = 5000.0;  // m
@@ -237,6 +243,16 @@ constexpr double kVisualRange = 5000.0;  // m
 // a finite number in its range), or empty. The World constructor throws
 // std::invalid_argument with this text.
 std::string checkSettings(const Settings &settings);
+
+// Text from outside (a file's line, a command-line argument) as a message
+// quotes it: bytes that are not printable (control bytes, and bytes that
+// are not part of a UTF-8 character) written \xNN, and a text longer than
+// maxBytes cut there, with its length said.
+std::string shownText(const std::string &text, size_t maxBytes = 120);
+// The known name a mistyped one is nearest to, for a message's hint: one or
+// two letters changed, added or left out, or one the other begins with
+// (letter case ignored); empty when none is that near.
+std::string nearestName(const std::string &word, const std::vector<std::string> &known);
 
 // An attitude from heading, pitch and roll (rad): heading turns the nose
 // (vessel +z) from +z toward +x, pitch raises the nose, roll turns the

@@ -164,6 +164,8 @@ end_session() {
   hostpid=""
   echo "  the port saved its state and ended with exit code $rc"
   cp "$port/Scenarios/(Current state).scn" "$out/$1.saved.scn" 2>/dev/null || true
+  cp "$hostlog" "$out/$1.log" 2>/dev/null || true
+  check "the port's log names no obsolete call" bash -c "[ -s '$out/$1.log' ] && ! grep -q 'Obsolete API function used' '$out/$1.log'"
 }
 
 key() {  # key KEYSYM [HOLD_SECONDS]: held for several frames

@@ -446,23 +446,32 @@ int countedScanRuns(int scans) {
 }
 
 // --host-steps=N: N steps of the host with 10 rovers parked and 10 crew
-// vessels walking, as in the host's speed benchmark.
+// vessels walking, then N with the 10 rovers driving, as in the host's speed
+// benchmark (the counted loops are named for callgrind's --toggle-collect,
+// one per case).
+template <bool Driving>
 __attribute__((noinline)) void countedHostSteps(sim::World &world, int steps) {
     for (int i = 0; i < steps; ++i) world.step();
 }
 
-int countedHostStepRun(int steps) {
+template <bool Driving>
+void countedHostStepRun(int steps) {
     Installation installation;
     sim::World world(settings(installation, 0.02, true));
-    populate(world, 10, false);
-    countedHostSteps(world, steps);
+    populate(world, 10, Driving);
+    countedHostSteps<Driving>(world, steps);
+}
+
+int countedHostStepRuns(int steps) {
+    countedHostStepRun<false>(steps);
+    countedHostStepRun<true>(steps);
     return 0;
 }
 
 int main(int argc, char **argv) {
     if (argc == 2 && std::strncmp(argv[1], "--steps=", 8) == 0) return countedSteps(std::atoi(argv[1] + 8));
     if (argc == 2 && std::strncmp(argv[1], "--scans=", 8) == 0) return countedScanRuns(std::atoi(argv[1] + 8));
-    if (argc == 2 && std::strncmp(argv[1], "--host-steps=", 13) == 0) return countedHostStepRun(std::atoi(argv[1] + 13));
+    if (argc == 2 && std::strncmp(argv[1], "--host-steps=", 13) == 0) return countedHostStepRuns(std::atoi(argv[1] + 13));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!floorMatchesRover()) return 1;

@@ -50,12 +50,13 @@ fi
 if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
   # Instructions of a counted loop (named for --toggle-collect) per unit;
   # a loop templated on whether the crew vessels ask to board shows both.
-  count() {  # LOOP UNITS ARGUMENT
+  count() {  # LOOP UNITS ARGUMENT WHEN-TRUE WHEN-FALSE
     local out=build-bench/callgrind.out
     valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
       --toggle-collect="*$1*" build-bench/bench/rover_bench "$3" >/dev/null 2>&1
-    callgrind_annotate --inclusive=yes "$out" | awk -v loop="$1" -v units="$2" '$0 ~ "[: ]" loop "[<(]" {
-      gsub(",", "", $1); kind = ($0 ~ /<true>/) ? ", asking to board" : ($0 ~ /<false>/) ? ", walking" : ""
+    callgrind_annotate --inclusive=yes "$out" |
+      awk -v loop="$1" -v units="$2" -v yes="$4" -v no="$5" '$0 ~ "[: ]" loop "[<(]" {
+      gsub(",", "", $1); kind = ($0 ~ /<true>/) ? ", " yes : ($0 ~ /<false>/) ? ", " no : ""
       printf "  %s%s: %.0f instructions\n", loop, kind, $1 / units }'
   }
   echo "== callgrind: instructions per per-step update (10000 updates each)"
@@ -65,8 +66,8 @@ if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
   callgrind_annotate --inclusive=yes "$out" | awk '/clbkPostStep/ {
     gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; print "  " who ": " $1 / 10000 " instructions" }'
   echo "== callgrind: instructions per crew vessel in a scan of 1000 (20 scans each)"
-  count countedScans 20000 --scans=20
-  count countedFloorScans 20000 --scans=20
-  echo "== callgrind: instructions per host step, 10 rovers parked, 10 crew vessels walking"
-  count countedHostSteps 1000 --host-steps=1000
+  count countedScans 20000 --scans=20 "asking to board" walking
+  count countedFloorScans 20000 --scans=20 "asking to board" walking
+  echo "== callgrind: instructions per host step, 10 rovers parked or driving, 10 crew vessels walking"
+  count countedHostSteps 1000 --host-steps=1000 driving parked
 fi

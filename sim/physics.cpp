@@ -1,31 +1,51 @@
 // Motion of the stand-in host's vessels: rigid bodies on a flat plain.
 //
-// Whatever the host's step, the motion is integrated in fixed sub-steps of
-// at most kMaxSubStep, so that the result does not depend on the step and a
-// step of 10 s is as stable as one of 1 ms. Vessels docked to each other,
-// directly or through others, move as one rigid body; docking joins their
-// momenta.
+// Whatever the host's step, the motion is integrated in sub-steps chosen from
+// what the body's ground contacts need, so that the result does not depend on
+// the step and a step of 10 s is as stable as one of 1 ms. Vessels docked to
+// each other, directly or through others, move as one rigid body; docking
+// joins their momenta.
+//
+// The sub-step. Each touchdown point is a spring and damper whose stiffness
+// comes from a fixed natural frequency with the share of the weight the
+// point carries; seen from the point, where turning the body about its
+// centre of mass makes it lighter, the spring rings faster. The contacts are
+// integrated implicitly (below), which keeps them stable at any sub-step; for
+// accuracy a sub-step spans at most one radian of the fastest of these
+// oscillations, and never more than kMaxSubStep (free flight under constant
+// forces then follows its path to within a h t / 2). A rover standing on its
+// three wheels gets sub-steps of 20 ms, where a fixed sub-step for an
+// explicit spring would need 1 ms.
 //
 // One sub-step of a body:
 //  1. applied forces: thrusters (level times maximum thrust along their
 //     direction, at their position, while their tank holds propellant, which
 //     they draw at thrust / (Isp x efficiency)), the AddForce calls of the
-//     host step, gravity; velocity and angular velocity (with the gyroscopic
-//     term) take them (semi-implicit Euler);
-//  2. ground contact at the touchdown points: a spring and damper per point
-//     below the ground, its stiffness from a fixed natural frequency (not
-//     from gravity), pushes up;
-//  3. friction: Coulomb friction per point along the vessel's forward axis
-//     (little, rolling) and across it (much), solved as impulses that at
-//     most stop each point, point after point (Gauss-Seidel), so that static
-//     friction holds a point still and sliding friction brakes it;
-//  4. position and attitude follow the new velocities.
+//     host step, gravity. The velocity takes them; the angular velocity takes
+//     the torque with the gyroscopic term, by a fourth-order Runge-Kutta step
+//     of Euler's equations, so that a body spinning freely keeps its energy
+//     at long sub-steps too;
+//  2. ground contact, for the points below the ground only: each spring and
+//     damper pushes with the force it will have at the end of the sub-step
+//     (implicit Euler, solved as an impulse against the velocity it leaves),
+//     never pulling; with it, Coulomb friction per point along the vessel's
+//     forward axis (little, rolling) and across it (much), as impulses that at
+//     most stop the point and at most the point's push times the friction
+//     coefficient. The impulses of all points are solved together, point after
+//     point (Gauss-Seidel), until none changes the motion any more;
+//  3. position and attitude follow the new velocities.
 //
 // Rest: a body that has stayed in contact and slower than kQuietSpeed for
 // kQuietTime comes to rest: velocity and angular velocity exactly 0, status
-// landed. A resting body does not move at all until its applied forces
-// exceed what static friction (and its weight) holds, or a test moves it
-// (anything but zero velocity, or no contact, wakes it).
+// landed, set on its lowest contact point at the ground, as a vessel landed
+// by a scenario stands. A resting body does not move at all until its applied
+// forces exceed what static friction (and its weight) holds, or a test moves
+// it (anything but zero velocity, or no contact, wakes it).
+//
+// Placed below the ground (by a scenario, a state set, new touchdown points)
+// deeper than the springs would hold it: at the next step the vessel is put
+// on the ground, with a warning, rather than pushed out by springs that
+// would give it the energy of their depth.
 #include <algorithm>
 #include <cmath>
 
@@ -35,15 +55,24 @@ namespace sim {
 
 namespace {
 
-constexpr double kMaxSubStep = 1e-3;        // s
+constexpr double kMaxSubStep = 0.02;        // s
+constexpr double kMinSubStep = 1e-4;        // s, however fast a body spins
+constexpr double kContactRadians = 1.0;     // rad of the fastest contact oscillation in one sub-step
+constexpr double kMaxTurn = 0.05;           // rad a body turns in one sub-step
 constexpr double kContactFrequency = 20.0;  // rad/s, each contact point's spring with its share of the mass
 constexpr double kDampingRatio = 0.7;       // of each contact spring
 constexpr double kFrictionForward = 0.02;   // along the vessel's forward axis (rolling)
 constexpr double kFrictionAcross = 0.8;     // across it
-constexpr int kFrictionIterations = 8;      // Gauss-Seidel sweeps over the contact points
+constexpr int kMaxSweeps = 16;              // Gauss-Seidel sweeps over the contact points, at most
+constexpr double kSweepTolerance = 1e-5;    // m/s: a sweep changing no point's speed by more is the last
 constexpr double kQuietSpeed = 1e-3;        // m/s, and rad/s
 constexpr double kQuietTime = 0.2;          // s quiet in contact before coming to rest
 constexpr double kContactTolerance = 1e-3;  // m above the ground still counts as contact
+// A vessel placed deeper than this many times the compression under its own
+// weight is set on the ground: the springs would push it out faster than it
+// would fall from that depth, where from shallower they push it out gently,
+// never off the ground.
+constexpr double kPlacedDepth = 4.0;
 
 VECTOR3 unit(const VECTOR3 &v) {
     double l = length(v);
@@ -97,15 +126,144 @@ struct Member {
 
 struct ContactPoint {
     VECTOR3 r;                // from the centre of mass, body frame
-    VECTOR3 forward, across;  // horizontal friction axes, global frame
     double mass;              // kg the point carries at rest (its spring's share)
-    double normal = 0;        // N, this sub-step
+    size_t member;            // the member it belongs to
+    VECTOR3 forward, across;  // horizontal friction axes, global frame, this sub-step
 };
 
-// Friction along one horizontal axis of a contact point in one sub-step.
-struct Axis {
-    VECTOR3 dir;
-    double limit, total = 0, effectiveMass = 0;
+// One direction in which the contact solver gives impulses at a point:
+// up for the spring, or along one of the horizontal friction axes.
+struct Row {
+    VECTOR3 dir;   // global: up, or horizontal
+    VECTOR3 arm;   // r x dir, global: the point's speed along dir is dir.v + arm.w
+    VECTOR3 turn;  // the change of the global angular velocity per N s along dir
+    double mass;   // effective mass (kg) at the point along dir; for the spring, with its give
+    double total;  // N s given so far in this sub-step
+    double slack;  // N s: an impulse that changes the point's speed by kSweepTolerance
+};
+
+// A contact point below the ground in one sub-step: its spring's row (up)
+// and its two friction rows.
+struct Touch {
+    Row up, forward, across;
+    double target;    // m/s upward the spring drives the point to, before its give
+    double softness;  // m/s less per N s it gives (the spring's implicit give)
+};
+
+// The springs of the points below the ground, solved together: they hold
+// one rigid body, so that each point's push changes every point's upward
+// speed. Their coupling (how a push at one point changes the upward speed at
+// another, with each spring's give on its own point) is factored once for the
+// points that push (Cholesky); each sweep of the contact solver then finds
+// the changes of the pushes that bring every pushing point to its spring's
+// speed at once. A point whose push would turn into a pull lets go, and the
+// others are solved again without it. Its lists keep their capacity.
+class Springs {
+public:
+    // For a sub-step's points below the ground.
+    void start(const std::vector<Touch> &touches, double inverseMass) {
+        n_ = touches.size();
+        coupling_.resize(n_ * n_);
+        for (size_t i = 0; i < n_; ++i)
+            for (size_t j = 0; j < n_; ++j)
+                coupling_[i * n_ + j] =
+                    inverseMass + dot(touches[i].up.arm, touches[j].up.turn) + (i == j ? touches[i].softness : 0);
+        set_.clear();
+        factored_ = false;
+    }
+
+    // The changes of the pushes (N s) for the body's present velocity and
+    // global angular velocity, into change.
+    void solve(const std::vector<Touch> &touches, const VECTOR3 &v, const VECTOR3 &w, std::vector<double> &change) {
+        change.assign(n_, 0.0);
+        missing_.resize(n_);  // m/s of upward speed each point's spring still asks for
+        candidates_.clear();
+        for (size_t i = 0; i < n_; ++i) {
+            const Touch &t = touches[i];
+            missing_[i] = t.target - (v.y + dot(t.up.arm, w)) - t.softness * t.up.total;
+            if (t.up.total > 0 || missing_[i] > 0) candidates_.push_back(i);
+        }
+        for (;;) {
+            if (!factored_ || candidates_ != set_) factor();
+            const size_t m = set_.size();
+            for (size_t k = 0; k < m; ++k) {
+                double sum = 0;
+                for (size_t j = 0; j < m; ++j) sum += inverse_[k * m + j] * missing_[set_[j]];
+                change[set_[k]] = sum;
+            }
+            bool lets = false;  // a point lets go
+            for (size_t i : set_) lets = lets || touches[i].up.total + change[i] < 0;
+            if (!lets) return;
+            candidates_.clear();
+            for (size_t i : set_) {
+                const double total = touches[i].up.total;
+                if (total + change[i] >= 0) {
+                    candidates_.push_back(i);
+                    continue;
+                }
+                change[i] = -total;  // to no push at all; the others then make up for it
+                for (size_t j = 0; j < n_; ++j) missing_[j] += coupling_[j * n_ + i] * total;
+            }
+        }
+    }
+
+private:
+    // The inverse of the coupling of the candidates: each sweep then finds
+    // the pushes by one product with it. Up to three points (a vessel on its
+    // wheels) by cofactors, with a single division; more by the Cholesky
+    // factor.
+    void factor() {
+        set_ = candidates_;
+        factored_ = true;
+        const size_t m = set_.size();
+        inverse_.resize(m * m);
+        auto a = [&](size_t i, size_t j) { return coupling_[set_[i] * n_ + set_[j]]; };
+        if (m == 1) {
+            inverse_[0] = 1.0 / a(0, 0);
+        } else if (m == 2) {
+            const double d = 1.0 / (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0));
+            inverse_ = {a(1, 1) * d, -a(0, 1) * d, -a(1, 0) * d, a(0, 0) * d};
+        } else if (m == 3) {
+            const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1), c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2),
+                         c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
+            const double d = 1.0 / (a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02);
+            inverse_ = {c00 * d, (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) * d, (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) * d,
+                        c01 * d, (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) * d, (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) * d,
+                        c02 * d, (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) * d, (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) * d};
+        } else {
+            lower_.assign(m * m, 0.0);
+            reciprocal_.resize(m);
+            for (size_t i = 0; i < m; ++i)
+                for (size_t j = 0; j <= i; ++j) {
+                    double sum = a(i, j);
+                    for (size_t k = 0; k < j; ++k) sum -= lower_[i * m + k] * lower_[j * m + k];
+                    if (i == j) {
+                        lower_[i * m + i] = std::sqrt(sum);
+                        reciprocal_[i] = 1.0 / lower_[i * m + i];
+                    } else {
+                        lower_[i * m + j] = sum * reciprocal_[j];
+                    }
+                }
+            for (size_t c = 0; c < m; ++c) {  // column c (stored as row c: symmetric): L L^T x = e_c
+                double *x = &inverse_[c * m];
+                for (size_t i = 0; i < m; ++i) {
+                    double sum = i == c ? 1.0 : 0.0;
+                    for (size_t k = 0; k < i; ++k) sum -= lower_[i * m + k] * x[k];
+                    x[i] = sum * reciprocal_[i];
+                }
+                for (size_t i = m; i-- > 0;) {
+                    double sum = x[i];
+                    for (size_t k = i + 1; k < m; ++k) sum -= lower_[k * m + i] * x[k];
+                    x[i] = sum * reciprocal_[i];
+                }
+            }
+        }
+    }
+
+    size_t n_ = 0;
+    bool factored_ = false;
+    std::vector<double> coupling_, lower_, reciprocal_, inverse_, missing_;
+    std::vector<size_t> set_, candidates_;
 };
 
 // A rigid body: one vessel, or vessels docked together.
@@ -115,18 +273,18 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
-    std::vector<std::array<Axis, 2>> axes;  // contact()'s, one pair per contact point
+    std::vector<Touch> touches;  // contact()'s, one per point below the ground
+    Springs springs;             // contact()'s solver of the points' springs
+    std::vector<double> pushes;  // its changes of their pushes
+    double fastestContact = 0;   // rad/s: the fastest contact spring's frequency as the point sees it
+    bool resting = false;        // at rest on the ground, every member landed
 
     VECTOR3 pointVelocity(const VECTOR3 &r) const { return add(v, mul(R, cross(w, r))); }
-    void applyImpulse(const VECTOR3 &j, const VECTOR3 &r) {  // j global, r body frame
-        v = add(v, scale(j, 1.0 / mass));
-        w = add(w, mul(Iinv, cross(r, tmul(R, j))));
-    }
 };
 
-// The one body record the physics fills for each body and sub-step in turn:
-// its lists keep their capacity, so that moving bodies allocates nothing
-// once they have grown. It holds nothing from one use to the next.
+// The one body record the physics fills for each body in turn: its lists
+// keep their capacity, so that moving bodies allocates nothing once they
+// have grown. It holds nothing from one use to the next.
 Body &bodyRecord() {
     static Body body;
     return body;
@@ -139,10 +297,12 @@ Body &makeBody(const std::vector<Vessel *> &vessels) {
     Body &b = bodyRecord();
     b.members.clear();
     b.contacts.clear();
-    b.axes.clear();
+    b.touches.clear();
     b.mass = 0;
     b.x = b.v = b.w = VECTOR3{};
     b.R = b.I = b.Iinv = MATRIX3{};
+    b.fastestContact = 0;
+    b.resting = true;
     Vessel &root = *vessels[0];
     b.R = root.rotation;
     for (Vessel *v : vessels) {
@@ -151,6 +311,7 @@ Body &makeBody(const std::vector<Vessel *> &vessels) {
         b.mass += m;
         b.x = add(b.x, scale(v->position, m));
         b.v = add(b.v, scale(v->velocity, m));
+        b.resting = b.resting && v->landed && isZero(v->velocity) && isZero(v->angularVelocity);
     }
     b.x = scale(b.x, 1.0 / b.mass);
     b.v = scale(b.v, 1.0 / b.mass);
@@ -193,6 +354,7 @@ void writeBack(const Body &b) {
         v.position = add(b.x, mul(b.R, m.o));
         v.velocity = b.pointVelocity(m.o);
         v.angularVelocity = tmul(m.q, b.w);
+        v.landed = b.resting;
     }
 }
 
@@ -211,28 +373,59 @@ std::array<double, 3> restingShares(const ContactPoints &points) {
     const VECTOR3 &a = points[0], &b = points[1], &c = points[2];
     double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
     if (std::fabs(det) < 1e-9) return shares;  // in a line: equal shares
-    double wb = ((0 - a.x) * (c.z - a.z) - (c.x - a.x) * (0 - a.z)) / det;
-    double wc = ((b.x - a.x) * (0 - a.z) - (0 - a.x) * (b.z - a.z)) / det;
-    shares = {std::max(kLeastShare, 1 - wb - wc), std::max(kLeastShare, wb), std::max(kLeastShare, wc)};
+    const double inverse = 1.0 / det;
+    double wb = ((0 - a.x) * (c.z - a.z) - (c.x - a.x) * (0 - a.z)) * inverse;
+    double wc = ((b.x - a.x) * (0 - a.z) - (0 - a.x) * (b.z - a.z)) * inverse;
+    shares = {1 - wb - wc, wb, wc};
+    if (shares[0] >= kLeastShare && shares[1] >= kLeastShare && shares[2] >= kLeastShare) return shares;
+    for (double &s : shares) s = std::max(kLeastShare, s);
     double total = shares[0] + shares[1] + shares[2];
     for (double &s : shares) s /= total;
     return shares;
 }
 
+// How fast a contact point's spring rings, squared ((rad/s)^2), as the
+// point sees the body: its stiffness over the body's effective mass at the
+// point, pushed upward (up: the global vertical in the body frame).
+double ringing(const Body &b, const ContactPoint &c, const VECTOR3 &up) {
+    const VECTOR3 arm = cross(c.r, up);
+    return kContactFrequency * kContactFrequency * c.mass * (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+}
+
+// The body's contact points and how fast the fastest of them rings.
 void findContacts(Body &b) {
     b.contacts.clear();
-    for (const Member &m : b.members) {
-        VECTOR3 forward = mul(m.vessel->rotation, _V(0, 0, 1));
-        forward.y = 0;
-        forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
-        VECTOR3 across = cross(_V(0, 1, 0), forward);
+    for (size_t i = 0; i < b.members.size(); ++i) {
+        const Member &m = b.members[i];
         const ContactPoints points = contactPoints(*m.vessel);
         const std::array<double, 3> shares = restingShares(points);
-        for (size_t i = 0; i < points.size(); ++i)
-            b.contacts.push_back({add(mul(m.q, points[i]), m.o), forward, across, m.mass * shares[i]});
+        const bool alone = b.members.size() == 1;  // its frame is the body's
+        for (size_t k = 0; k < points.size(); ++k)
+            b.contacts.push_back({alone ? points[k] : add(mul(m.q, points[k]), m.o), m.mass * shares[k], i, {}, {}});
         // The hull: a vessel over on its side or back rests on its centre
         // rather than falling through the plain.
-        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, forward, across, m.mass});
+        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, m.mass, i, {}, {}});
+    }
+    const VECTOR3 up = tmul(b.R, _V(0, 1, 0));
+    double fastest = 0;  // squared
+    for (const ContactPoint &c : b.contacts) fastest = std::max(fastest, ringing(b, c, up));
+    b.fastestContact = std::sqrt(fastest);
+}
+
+// Each point's friction axes from its vessel's attitude now: forward is the
+// vessel's nose over the ground.
+void orientFriction(Body &b) {
+    for (size_t i = 0; i < b.members.size(); ++i) {
+        const Member &m = b.members[i];
+        VECTOR3 forward = mul(b.R, _V(m.q.m13, m.q.m23, m.q.m33));
+        forward.y = 0;
+        forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
+        const VECTOR3 across = cross(_V(0, 1, 0), forward);
+        for (ContactPoint &c : b.contacts)
+            if (c.member == i) {
+                c.forward = forward;
+                c.across = across;
+            }
     }
 }
 
@@ -240,6 +433,18 @@ bool touching(const Body &b) {
     for (const ContactPoint &c : b.contacts)
         if (depthOf(b, c.r) >= -kContactTolerance) return true;
     return false;
+}
+
+// Sets a body down with its lowest contact point on the ground.
+void restOnGround(Body &b) {
+    double lowest = 0;
+    bool first = true;
+    for (const ContactPoint &c : b.contacts) {
+        double y = b.x.y + mul(b.R, c.r).y;
+        if (first || y < lowest) lowest = y;
+        first = false;
+    }
+    b.x.y -= lowest;
 }
 
 // Forces applied to a body other than gravity and the ground.
@@ -261,18 +466,24 @@ bool groundContact(const Vessel &v) {
     return false;
 }
 
+namespace {
+
+// The lowest of a vessel's contact points, the hull point at its origin
+// included, as a height above its origin (global axes).
+double lowestPoint(const Vessel &v) {
+    double lowest = 0;  // the origin: the hull point, or the only contact point
+    for (const VECTOR3 &p : contactPoints(v)) lowest = std::min(lowest, mul(v.rotation, p).y);
+    return lowest;
+}
+
+}  // namespace
+
 void World::Impl::settleOnGround(Vessel &v) {
-    double lowest = 0;
-    bool first = true;
-    for (const VECTOR3 &p : contactPoints(v)) {
-        double y = mul(v.rotation, p).y;
-        if (first || y < lowest) lowest = y;
-        first = false;
-    }
-    v.position.y = -lowest;
+    v.position.y = -lowestPoint(v);
     v.velocity = _V(0, 0, 0);
     v.angularVelocity = _V(0, 0, 0);
     v.landed = true;
+    v.placed = false;
 }
 
 namespace {
@@ -281,6 +492,7 @@ namespace {
 Applied appliedForces(World::Impl &w, const Body &b, double h) {
     Applied a;
     VECTOR3 local{};  // body frame
+    const bool alone = b.members.size() == 1;  // the vessel's frame is the body's
     for (const Member &m : b.members) {
         Vessel &v = *m.vessel;
         for (auto &t : v.thrusters) {
@@ -307,14 +519,14 @@ Applied appliedForces(World::Impl &w, const Body &b, double h) {
                 continue;
             }
             t->starved = false;
-            VECTOR3 f = mul(m.q, scale(unit(t->dir), thrust * share));
-            local = add(local, f);
-            a.torque = add(a.torque, cross(add(mul(m.q, t->pos), m.o), f));
+            const VECTOR3 f = scale(unit(t->dir), thrust * share);
+            local = add(local, alone ? f : mul(m.q, f));
+            a.torque = add(a.torque, alone ? cross(t->pos, f) : cross(add(mul(m.q, t->pos), m.o), mul(m.q, f)));
         }
         for (const Vessel::Force &f : v.forcesThisStep) {
-            VECTOR3 fb = mul(m.q, f.force);
-            local = add(local, fb);
-            a.torque = add(a.torque, cross(add(mul(m.q, f.point), m.o), fb));
+            local = add(local, alone ? f.force : mul(m.q, f.force));
+            a.torque = add(a.torque, alone ? cross(f.point, f.force)
+                                           : cross(add(mul(m.q, f.point), m.o), mul(m.q, f.force)));
         }
     }
     a.force = mul(b.R, local);
@@ -342,50 +554,131 @@ bool heldAtRest(const Body &b, const Applied &a, double g) {
     return along + side + twist <= 1;
 }
 
-// Ground contact of one sub-step: springs and dampers push up, then friction
-// impulses stop or brake each point.
-void contact(Body &b, double h) {
-    bool any = false;
-    for (ContactPoint &p : b.contacts) {
-        double depth = depthOf(b, p.r);
-        p.normal = 0;
-        if (depth <= 0) continue;
-        double k = p.mass * kContactFrequency * kContactFrequency;  // N/m
-        double c = 2 * kDampingRatio * p.mass * kContactFrequency;  // N s/m
-        p.normal = std::max(0.0, k * depth - c * b.pointVelocity(p.r).y);
-        any = true;
-    }
-    if (!any) return;
-    for (ContactPoint &p : b.contacts)
-        if (p.normal > 0) b.applyImpulse(_V(0, p.normal * h, 0), p.r);
-
-    std::vector<std::array<Axis, 2>> &axes = b.axes;
-    axes.clear();
-    for (ContactPoint &p : b.contacts) {
-        std::array<Axis, 2> pair = {Axis{p.forward, kFrictionForward * p.normal * h},
-                                    Axis{p.across, kFrictionAcross * p.normal * h}};
-        for (Axis &a : pair) {
-            VECTOR3 arm = cross(p.r, tmul(b.R, a.dir));
-            a.effectiveMass = 1.0 / (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+// The angular velocity (body frame) after a sub-step under a torque held
+// through it: Euler's equations, I dw/dt = torque - w x I w, by a classical
+// Runge-Kutta step.
+VECTOR3 spun(const Body &b, const VECTOR3 &torque, double h) {
+    if (isZero(b.w) && isZero(torque)) return b.w;
+    auto rate = [&](const VECTOR3 &w) {
+        if (b.members.size() == 1) {  // principal axes: I and its inverse diagonal
+            const VECTOR3 momentum = _V(b.I.m11 * w.x, b.I.m22 * w.y, b.I.m33 * w.z);
+            const VECTOR3 t = sub(torque, cross(w, momentum));
+            return _V(b.Iinv.m11 * t.x, b.Iinv.m22 * t.y, b.Iinv.m33 * t.z);
         }
-        axes.push_back(pair);
-    }
-    for (int sweep = 0; sweep < kFrictionIterations; ++sweep)
-        for (size_t i = 0; i < b.contacts.size(); ++i) {
-            if (b.contacts[i].normal <= 0) continue;
-            for (Axis &a : axes[i]) {
-                double speed = dot(b.pointVelocity(b.contacts[i].r), a.dir);
-                double total = std::clamp(a.total - speed * a.effectiveMass, -a.limit, a.limit);
-                double impulse = total - a.total;
-                a.total = total;
-                if (impulse != 0) b.applyImpulse(scale(a.dir, impulse), b.contacts[i].r);
-            }
-        }
+        return mul(b.Iinv, sub(torque, cross(w, mul(b.I, w))));
+    };
+    const VECTOR3 k1 = rate(b.w);
+    const VECTOR3 k2 = rate(add(b.w, scale(k1, h / 2)));
+    const VECTOR3 k3 = rate(add(b.w, scale(k2, h / 2)));
+    const VECTOR3 k4 = rate(add(b.w, scale(k3, h)));
+    return add(b.w, scale(add(add(k1, k4), scale(add(k2, k3), 2)), h / 6));
 }
 
-}  // namespace
+// R M R^T: an inverse inertia turned from the body frame to the global one.
+MATRIX3 turnedInertia(const MATRIX3 &R, const MATRIX3 &M) {
+    const MATRIX3 a = mul(R, M);
+    MATRIX3 g;
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j)
+            g.data[i * 3 + j] = g.data[j * 3 + i] = a.data[i * 3] * R.data[j * 3] + a.data[i * 3 + 1] * R.data[j * 3 + 1] +
+                                                    a.data[i * 3 + 2] * R.data[j * 3 + 2];
+    return g;
+}
 
-namespace {
+// A row along dir at the point r (global, from the centre of mass).
+Row row(const VECTOR3 &dir, const VECTOR3 &r, const MATRIX3 &inverseInertia, double inverseMass) {
+    Row k;
+    k.dir = dir;
+    k.arm = cross(r, dir);
+    k.turn = mul(inverseInertia, k.arm);
+    k.mass = 1.0 / (inverseMass + dot(k.arm, k.turn));
+    k.total = 0;
+    k.slack = kSweepTolerance * k.mass;
+    return k;
+}
+
+// The contact impulses of one sub-step, sweep after sweep until none
+// changes any point's speed by more than kSweepTolerance: the springs of all
+// points together, each a push, never a pull; then each point's friction
+// along and across, within its push times its coefficient. v and w: the
+// body's velocity and global angular velocity, which the impulses change.
+// The friction is written out by component, since this is the physics'
+// innermost loop.
+void solve(Body &b, VECTOR3 &v, VECTOR3 &w, double inverseMass) {
+    std::vector<Touch> &touches = b.touches;
+    std::vector<double> &change = b.pushes;
+    b.springs.start(touches, inverseMass);
+    bool settled = true;
+    auto turn = [&](const Row &k, double impulse) {
+        w.x += k.turn.x * impulse;
+        w.y += k.turn.y * impulse;
+        w.z += k.turn.z * impulse;
+        settled = settled && std::fabs(impulse) <= k.slack;
+    };
+    auto rub = [&](Row &k, double limit) {  // the impulse that stops the point, within the limit
+        const double speed = k.dir.x * v.x + k.dir.z * v.z + k.arm.x * w.x + k.arm.y * w.y + k.arm.z * w.z;
+        const double total = std::clamp(k.total - speed * k.mass, -limit, limit);
+        const double impulse = total - k.total;
+        k.total = total;
+        v.x += k.dir.x * impulse * inverseMass;
+        v.z += k.dir.z * impulse * inverseMass;
+        turn(k, impulse);
+    };
+    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+        settled = true;
+        b.springs.solve(touches, v, w, change);
+        for (size_t i = 0; i < touches.size(); ++i) {
+            touches[i].up.total += change[i];
+            v.y += change[i] * inverseMass;
+            turn(touches[i].up, change[i]);
+        }
+        for (Touch &t : touches) {
+            rub(t.forward, kFrictionForward * t.up.total);
+            rub(t.across, kFrictionAcross * t.up.total);
+        }
+        if (settled) return;
+    }
+}
+
+// Ground contact of one sub-step: the springs, dampers and friction of the
+// points below the ground, as impulses on the body's velocities.
+void contact(Body &b, double h, double gravity) {
+    b.touches.clear();
+    const double inverseMass = 1.0 / b.mass;
+    MATRIX3 inverseInertia{};  // global frame, filled for the first point below the ground
+    for (const ContactPoint &c : b.contacts) {
+        const VECTOR3 r = mul(b.R, c.r);
+        const double depth = -(b.x.y + r.y);
+        if (depth <= 0) continue;
+        if (b.touches.empty()) inverseInertia = turnedInertia(b.R, b.Iinv);
+        const double stiffness = c.mass * kContactFrequency * kContactFrequency;  // N/m
+        const double damping = 2 * kDampingRatio * c.mass * kContactFrequency;   // N s/m
+        // The spring's impulse is h (k depth' - c speed'), with the depth and
+        // upward speed at the end of the sub-step (depth' = depth - h speed').
+        const double resistance = damping + h * stiffness;  // N s/m
+        Touch &t = b.touches.emplace_back();
+        t.up = row(_V(0, 1, 0), r, inverseInertia, inverseMass);
+        t.target = stiffness * depth / resistance;
+        t.softness = 1.0 / (h * resistance);
+        t.up.mass = 1.0 / (1.0 / t.up.mass + t.softness);
+        t.up.slack = kSweepTolerance * t.up.mass;
+        // The solver starts from the point carrying its share of the
+        // weight, where a body rolling on the ground ends.
+        t.up.total = c.mass * gravity * h;
+        t.forward = row(c.forward, r, inverseInertia, inverseMass);
+        t.across = row(c.across, r, inverseInertia, inverseMass);
+    }
+    if (b.touches.empty()) return;
+
+    VECTOR3 v = b.v, w = mul(b.R, b.w);  // w global while the impulses act
+    for (const Touch &t : b.touches) {
+        v.y += t.up.total * inverseMass;
+        w = add(w, scale(t.up.turn, t.up.total));
+    }
+    solve(b, v, w, inverseMass);
+    b.v = v;
+    b.w = tmul(b.R, w);
+}
 
 // Whether a vessel that is a body of its own touches the ground: what
 // makeBody, findContacts and touching find for it, computed in place (its
@@ -420,50 +713,117 @@ bool docked(const Vessel &v) {
     return false;
 }
 
-}  // namespace
-
-void World::Impl::subStep(std::vector<Vessel *> &group, double h) {
-    Body &b = makeBody(group);
-    if (!(b.mass > 0)) return;  // nothing to move: see kinematic()
+// Brings a body's mass, and what follows from it, up to date after its
+// thrusters drew propellant. A docked body is made afresh: its centre of
+// mass moves with the members' masses.
+void refreshMass(Body &b, std::vector<Vessel *> &group) {
+    if (group.size() == 1) {
+        const double mass = vesselMass(*group[0]);
+        if (mass == b.mass) return;
+        Member &m = b.members[0];
+        m.mass = b.mass = mass;
+        const VECTOR3 p = principalMoments(*m.vessel, mass);
+        b.I = MATRIX3{{p.x, 0, 0, 0, p.y, 0, 0, 0, p.z}};
+        b.Iinv = MATRIX3{{1 / p.x, 0, 0, 0, 1 / p.y, 0, 0, 0, 1 / p.z}};
+        findContacts(b);  // the springs' shares of the mass
+        return;
+    }
+    double mass = 0;
+    for (const Vessel *v : group) mass += vesselMass(*v);
+    if (mass == b.mass) return;
+    writeBack(b);
+    makeBody(group);
     findContacts(b);
-    Applied a = appliedForces(*this, b, h);
-    const double g = settings.gravity;
+}
 
-    bool resting = touching(b);
-    for (Vessel *v : group)
-        resting = resting && v->landed && isZero(v->velocity) && isZero(v->angularVelocity);
-    if (resting && heldAtRest(b, a, g)) return;
-    for (Vessel *v : group) v->landed = false;
+// One sub-step of a body; false when it stayed at rest through it.
+bool subStep(World::Impl &world, Body &b, double h) {
+    Applied a = appliedForces(world, b, h);
+    const double g = world.settings.gravity;
+    orientFriction(b);
+    if (b.resting) {
+        if (touching(b) && heldAtRest(b, a, g)) return false;
+        b.resting = false;
+    }
 
+    const VECTOR3 v0 = b.v, w0 = b.w;
     b.v = add(b.v, scale(add(a.force, _V(0, -g * b.mass, 0)), h / b.mass));
-    VECTOR3 spin = sub(a.torque, cross(b.w, mul(b.I, b.w)));  // with the gyroscopic term
-    b.w = add(b.w, scale(mul(b.Iinv, spin), h));
-    contact(b, h);
-    b.x = add(b.x, scale(b.v, h));
-    b.R = orthonormal(turned(b.R, b.w, h));
+    b.w = spun(b, a.torque, h);
+    contact(b, h, g);
+    // With the mean of the velocities at both ends: exact under constant
+    // forces, and still at rest where both are 0.
+    b.x = add(b.x, scale(add(v0, b.v), h / 2));
+    b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 
     // Coming to rest.
-    Vessel &root = *group[0];
-    bool quiet = touching(b) && length(b.v) < kQuietSpeed && length(b.w) < kQuietSpeed && heldAtRest(b, a, g);
+    Vessel &root = *b.members[0].vessel;
+    constexpr double kQuiet2 = kQuietSpeed * kQuietSpeed;
+    bool quiet = dot(b.v, b.v) < kQuiet2 && dot(b.w, b.w) < kQuiet2 && touching(b) && heldAtRest(b, a, g);
     root.quietTime = quiet ? root.quietTime + h : 0;
     if (root.quietTime >= kQuietTime) {
         b.v = _V(0, 0, 0);
         b.w = _V(0, 0, 0);
         root.quietTime = 0;
-        writeBack(b);
-        for (Vessel *v : group) {
-            v->velocity = _V(0, 0, 0);
-            v->angularVelocity = _V(0, 0, 0);
-            v->landed = true;
-        }
-        return;
+        restOnGround(b);
+        b.resting = true;
     }
-    writeBack(b);
+    return true;
 }
 
+// The next sub-step's length, with `left` of the host step still to go:
+// at most one radian of the fastest contact spring, at most kMaxTurn of
+// the body's turn, at most kMaxSubStep; what is left shared evenly.
+double subStepLength(const Body &b, double left) {
+    double longest = kMaxSubStep;
+    if (b.fastestContact * longest > kContactRadians) longest = kContactRadians / b.fastestContact;
+    const double spin2 = dot(b.w, b.w);  // (rad/s)^2
+    if (spin2 * longest * longest > kMaxTurn * kMaxTurn) longest = std::max(kMinSubStep, kMaxTurn / std::sqrt(spin2));
+    return left / std::ceil(left / longest - 1e-9);
+}
+
+// Moves a body through one host step.
+void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
+    Body &b = makeBody(group);
+    if (!(b.mass > 0)) return;  // nothing to move: see physics()
+    findContacts(b);
+    bool moved = false;  // a body that stays at rest keeps its state to the bit
+    for (double left = dt; left > 0;) {
+        if (left < dt) refreshMass(b, group);
+        const double h = subStepLength(b, left);
+        moved = subStep(world, b, h) || moved;
+        left = h < left ? left - h : 0;
+    }
+    if (moved) writeBack(b);
+}
+
+// A vessel placed below the ground is put on it, with its docked vessels:
+// placed there, it did not get there by moving, and the energy of the
+// springs' depth would be energy added.
+void putOnGround(World::Impl &world, std::vector<Vessel *> &group) {
+    bool placed = false;
+    for (Vessel *v : group) {
+        placed = placed || v->placed;
+        v->placed = false;
+    }
+    if (!placed) return;
+    double depth = 0;  // m below the ground of the deepest point
+    const Vessel *deepest = nullptr;
+    for (Vessel *v : group) {
+        double d = -(v->position.y + lowestPoint(*v));
+        if (d > depth) {
+            depth = d;
+            deepest = v;
+        }
+    }
+    if (depth <= std::max(kContactTolerance, kPlacedDepth * world.settings.gravity / (kContactFrequency * kContactFrequency)))
+        return;
+    for (Vessel *v : group) v->position.y += depth;
+    world.note(deepest->name + ": placed " + formatNumber(depth) + " m below the ground: set on it");
+}
+
+}  // namespace
+
 void World::Impl::physics(double dt) {
-    const int count = static_cast<int>(std::ceil(dt / kMaxSubStep - 1e-9));
-    const double h = dt / count;
     auto move = [&](std::vector<Vessel *> &group) {
         double mass = 0;
         for (Vessel *v : group) mass += vesselMass(*v);
@@ -473,8 +833,9 @@ void World::Impl::physics(double dt) {
                 v->position = add(v->position, scale(v->velocity, dt));
                 v->rotation = turned(v->rotation, v->angularVelocity, dt);
             }
-        } else if (!restingIdle(group, mass)) {
-            for (int i = 0; i < count; ++i) subStep(group, h);
+        } else {
+            putOnGround(*this, group);
+            if (!restingIdle(group, mass)) integrate(*this, group, dt);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();
     };
@@ -484,11 +845,11 @@ void World::Impl::physics(double dt) {
     // are one. Docking is recorded on both sides, so a vessel docked to
     // none is in no other body.
     std::vector<Vessel *> &group = bodyVessels;
-    std::vector<Vessel *> &placed = movedDocked;  // docked vessels are few: a list will do
-    placed.clear();
+    std::vector<Vessel *> &joined = movedDocked;  // docked vessels are few: a list will do
+    joined.clear();
     auto place = [&](Vessel *v) {
-        if (std::find(placed.begin(), placed.end(), v) != placed.end()) return false;
-        placed.push_back(v);
+        if (std::find(joined.begin(), joined.end(), v) != joined.end()) return false;
+        joined.push_back(v);
         return true;
     };
     for (auto &p : vessels) {

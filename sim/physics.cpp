@@ -1,21 +1,20 @@
 // Motion of the stand-in host's vessels: rigid bodies on a flat plain.
 //
 // Whatever the host's step, the motion is integrated in sub-steps chosen from
-// what the body's ground contacts need, so that the result does not depend on
-// the step and a step of 10 s is as stable as one of 1 ms. Vessels docked to
-// each other, directly or through others, move as one rigid body; docking
-// joins their momenta.
+// what the body needs, so that the result does not depend on the step and a
+// step of 10 s is as stable as one of 1 ms. Vessels docked to each other,
+// directly or through others, move as one rigid body; docking joins their
+// momenta.
 //
 // The sub-step. Each touchdown point is a spring and damper whose stiffness
 // comes from a fixed natural frequency with the share of the weight the
 // point carries; seen from the point, where turning the body about its
 // centre of mass makes it lighter, the spring rings faster. The contacts are
-// integrated implicitly (below), which keeps them stable at any sub-step; for
-// accuracy a sub-step spans at most one radian of the fastest of these
-// oscillations, and never more than kMaxSubStep (free flight under constant
-// forces then follows its path to within a h t / 2). A rover standing on its
-// three wheels gets sub-steps of 20 ms, where a fixed sub-step for an
-// explicit spring would need 1 ms.
+// integrated implicitly (contact_solver.h), which keeps them stable at any
+// sub-step; for accuracy a sub-step spans at most one radian of the fastest
+// of these oscillations, a turn of the body of kMaxTurn, and kMaxSubStep. A
+// rover on its three wheels takes one sub-step per 20 ms host step, where an
+// explicit spring would need 1 ms sub-steps.
 //
 // One sub-step of a body:
 //  1. applied forces: thrusters (level times maximum thrust along their
@@ -25,22 +24,18 @@
 //     the torque with the gyroscopic term, by a fourth-order Runge-Kutta step
 //     of Euler's equations, so that a body spinning freely keeps its energy
 //     at long sub-steps too;
-//  2. ground contact, for the points below the ground only: each spring and
-//     damper pushes with the force it will have at the end of the sub-step
-//     (implicit Euler, solved as an impulse against the velocity it leaves),
-//     never pulling; with it, Coulomb friction per point along the vessel's
-//     forward axis (little, rolling) and across it (much), as impulses that at
-//     most stop the point and at most the point's push times the friction
-//     coefficient. The impulses of all points are solved together, point after
-//     point (Gauss-Seidel), until none changes the motion any more;
-//  3. position and attitude follow the new velocities.
+//  2. ground contact, for the points below the ground only: springs, dampers
+//     and friction, as impulses (contact_solver.h);
+//  3. position and attitude follow the mean of the velocities at both ends of
+//     the sub-step: exact under constant forces, and at rest where both are 0.
 //
 // Rest: a body that has stayed in contact and slower than kQuietSpeed for
 // kQuietTime comes to rest: velocity and angular velocity exactly 0, status
 // landed, set on its lowest contact point at the ground, as a vessel landed
-// by a scenario stands. A resting body does not move at all until its applied
-// forces exceed what static friction (and its weight) holds, or a test moves
-// it (anything but zero velocity, or no contact, wakes it).
+// by a scenario stands. A resting body does not move at all, to the bit,
+// until its applied forces exceed what static friction (and its weight)
+// holds, or a test moves it (anything but zero velocity, or no contact,
+// wakes it).
 //
 // Placed below the ground (by a scenario, a state set, new touchdown points)
 // deeper than the springs would hold it: at the next step the vessel is put
@@ -49,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contact_solver.h"
 #include "internal.h"
 
 namespace sim {
@@ -59,12 +55,6 @@ constexpr double kMaxSubStep = 0.02;        // s
 constexpr double kMinSubStep = 1e-4;        // s, however fast a body spins
 constexpr double kContactRadians = 1.0;     // rad of the fastest contact oscillation in one sub-step
 constexpr double kMaxTurn = 0.05;           // rad a body turns in one sub-step
-constexpr double kContactFrequency = 20.0;  // rad/s, each contact point's spring with its share of the mass
-constexpr double kDampingRatio = 0.7;       // of each contact spring
-constexpr double kFrictionForward = 0.02;   // along the vessel's forward axis (rolling)
-constexpr double kFrictionAcross = 0.8;     // across it
-constexpr int kMaxSweeps = 16;              // Gauss-Seidel sweeps over the contact points, at most
-constexpr double kSweepTolerance = 1e-5;    // m/s: a sweep changing no point's speed by more is the last
 constexpr double kQuietSpeed = 1e-3;        // m/s, and rad/s
 constexpr double kQuietTime = 0.2;          // s quiet in contact before coming to rest
 constexpr double kContactTolerance = 1e-3;  // m above the ground still counts as contact
@@ -120,150 +110,15 @@ VECTOR3 principalMoments(const Vessel &v, double mass) {
 struct Member {
     Vessel *vessel;
     double mass;
-    MATRIX3 q;  // vessel frame -> body frame
-    VECTOR3 o;  // vessel origin from the centre of mass, body frame
+    MATRIX3 q;                // vessel frame -> body frame
+    VECTOR3 o;                // vessel origin from the centre of mass, body frame
+    VECTOR3 forward, across;  // its points' horizontal friction axes, global frame, this sub-step
 };
 
 struct ContactPoint {
-    VECTOR3 r;                // from the centre of mass, body frame
-    double mass;              // kg the point carries at rest (its spring's share)
-    size_t member;            // the member it belongs to
-    VECTOR3 forward, across;  // horizontal friction axes, global frame, this sub-step
-};
-
-// One direction in which the contact solver gives impulses at a point:
-// up for the spring, or along one of the horizontal friction axes.
-struct Row {
-    VECTOR3 dir;   // global: up, or horizontal
-    VECTOR3 arm;   // r x dir, global: the point's speed along dir is dir.v + arm.w
-    VECTOR3 turn;  // the change of the global angular velocity per N s along dir
-    double mass;   // effective mass (kg) at the point along dir; for the spring, with its give
-    double total;  // N s given so far in this sub-step
-    double slack;  // N s: an impulse that changes the point's speed by kSweepTolerance
-};
-
-// A contact point below the ground in one sub-step: its spring's row (up)
-// and its two friction rows.
-struct Touch {
-    Row up, forward, across;
-    double target;    // m/s upward the spring drives the point to, before its give
-    double softness;  // m/s less per N s it gives (the spring's implicit give)
-};
-
-// The springs of the points below the ground, solved together: they hold
-// one rigid body, so that each point's push changes every point's upward
-// speed. Their coupling (how a push at one point changes the upward speed at
-// another, with each spring's give on its own point) is factored once for the
-// points that push (Cholesky); each sweep of the contact solver then finds
-// the changes of the pushes that bring every pushing point to its spring's
-// speed at once. A point whose push would turn into a pull lets go, and the
-// others are solved again without it. Its lists keep their capacity.
-class Springs {
-public:
-    // For a sub-step's points below the ground.
-    void start(const std::vector<Touch> &touches, double inverseMass) {
-        n_ = touches.size();
-        coupling_.resize(n_ * n_);
-        for (size_t i = 0; i < n_; ++i)
-            for (size_t j = 0; j < n_; ++j)
-                coupling_[i * n_ + j] =
-                    inverseMass + dot(touches[i].up.arm, touches[j].up.turn) + (i == j ? touches[i].softness : 0);
-        set_.clear();
-        factored_ = false;
-    }
-
-    // The changes of the pushes (N s) for the body's present velocity and
-    // global angular velocity, into change.
-    void solve(const std::vector<Touch> &touches, const VECTOR3 &v, const VECTOR3 &w, std::vector<double> &change) {
-        change.assign(n_, 0.0);
-        missing_.resize(n_);  // m/s of upward speed each point's spring still asks for
-        candidates_.clear();
-        for (size_t i = 0; i < n_; ++i) {
-            const Touch &t = touches[i];
-            missing_[i] = t.target - (v.y + dot(t.up.arm, w)) - t.softness * t.up.total;
-            if (t.up.total > 0 || missing_[i] > 0) candidates_.push_back(i);
-        }
-        for (;;) {
-            if (!factored_ || candidates_ != set_) factor();
-            const size_t m = set_.size();
-            for (size_t k = 0; k < m; ++k) {
-                double sum = 0;
-                for (size_t j = 0; j < m; ++j) sum += inverse_[k * m + j] * missing_[set_[j]];
-                change[set_[k]] = sum;
-            }
-            bool lets = false;  // a point lets go
-            for (size_t i : set_) lets = lets || touches[i].up.total + change[i] < 0;
-            if (!lets) return;
-            candidates_.clear();
-            for (size_t i : set_) {
-                const double total = touches[i].up.total;
-                if (total + change[i] >= 0) {
-                    candidates_.push_back(i);
-                    continue;
-                }
-                change[i] = -total;  // to no push at all; the others then make up for it
-                for (size_t j = 0; j < n_; ++j) missing_[j] += coupling_[j * n_ + i] * total;
-            }
-        }
-    }
-
-private:
-    // The inverse of the coupling of the candidates: each sweep then finds
-    // the pushes by one product with it. Up to three points (a vessel on its
-    // wheels) by cofactors, with a single division; more by the Cholesky
-    // factor.
-    void factor() {
-        set_ = candidates_;
-        factored_ = true;
-        const size_t m = set_.size();
-        inverse_.resize(m * m);
-        auto a = [&](size_t i, size_t j) { return coupling_[set_[i] * n_ + set_[j]]; };
-        if (m == 1) {
-            inverse_[0] = 1.0 / a(0, 0);
-        } else if (m == 2) {
-            const double d = 1.0 / (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0));
-            inverse_ = {a(1, 1) * d, -a(0, 1) * d, -a(1, 0) * d, a(0, 0) * d};
-        } else if (m == 3) {
-            const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1), c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2),
-                         c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
-            const double d = 1.0 / (a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02);
-            inverse_ = {c00 * d, (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) * d, (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) * d,
-                        c01 * d, (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) * d, (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) * d,
-                        c02 * d, (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) * d, (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) * d};
-        } else {
-            lower_.assign(m * m, 0.0);
-            reciprocal_.resize(m);
-            for (size_t i = 0; i < m; ++i)
-                for (size_t j = 0; j <= i; ++j) {
-                    double sum = a(i, j);
-                    for (size_t k = 0; k < j; ++k) sum -= lower_[i * m + k] * lower_[j * m + k];
-                    if (i == j) {
-                        lower_[i * m + i] = std::sqrt(sum);
-                        reciprocal_[i] = 1.0 / lower_[i * m + i];
-                    } else {
-                        lower_[i * m + j] = sum * reciprocal_[j];
-                    }
-                }
-            for (size_t c = 0; c < m; ++c) {  // column c (stored as row c: symmetric): L L^T x = e_c
-                double *x = &inverse_[c * m];
-                for (size_t i = 0; i < m; ++i) {
-                    double sum = i == c ? 1.0 : 0.0;
-                    for (size_t k = 0; k < i; ++k) sum -= lower_[i * m + k] * x[k];
-                    x[i] = sum * reciprocal_[i];
-                }
-                for (size_t i = m; i-- > 0;) {
-                    double sum = x[i];
-                    for (size_t k = i + 1; k < m; ++k) sum -= lower_[k * m + i] * x[k];
-                    x[i] = sum * reciprocal_[i];
-                }
-            }
-        }
-    }
-
-    size_t n_ = 0;
-    bool factored_ = false;
-    std::vector<double> coupling_, lower_, reciprocal_, inverse_, missing_;
-    std::vector<size_t> set_, candidates_;
+    VECTOR3 r;      // from the centre of mass, body frame
+    double mass;    // kg the point carries at rest (its spring's share)
+    size_t member;  // the member it belongs to
 };
 
 // A rigid body: one vessel, or vessels docked together.
@@ -273,9 +128,7 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
-    std::vector<Touch> touches;  // contact()'s, one per point below the ground
-    Springs springs;             // contact()'s solver of the points' springs
-    std::vector<double> pushes;  // its changes of their pushes
+    ContactSolver solver;  // contact()'s
     double fastestContact = 0;   // rad/s: the fastest contact spring's frequency as the point sees it
     bool resting = false;        // at rest on the ground, every member landed
 
@@ -297,7 +150,6 @@ Body &makeBody(const std::vector<Vessel *> &vessels) {
     Body &b = bodyRecord();
     b.members.clear();
     b.contacts.clear();
-    b.touches.clear();
     b.mass = 0;
     b.x = b.v = b.w = VECTOR3{};
     b.R = b.I = b.Iinv = MATRIX3{};
@@ -307,7 +159,7 @@ Body &makeBody(const std::vector<Vessel *> &vessels) {
     b.R = root.rotation;
     for (Vessel *v : vessels) {
         double m = vesselMass(*v);
-        b.members.push_back({v, m, {}, {}});
+        b.members.push_back({v, m, {}, {}, {}, {}});
         b.mass += m;
         b.x = add(b.x, scale(v->position, m));
         b.v = add(b.v, scale(v->velocity, m));
@@ -401,10 +253,10 @@ void findContacts(Body &b) {
         const std::array<double, 3> shares = restingShares(points);
         const bool alone = b.members.size() == 1;  // its frame is the body's
         for (size_t k = 0; k < points.size(); ++k)
-            b.contacts.push_back({alone ? points[k] : add(mul(m.q, points[k]), m.o), m.mass * shares[k], i, {}, {}});
+            b.contacts.push_back({alone ? points[k] : add(mul(m.q, points[k]), m.o), m.mass * shares[k], i});
         // The hull: a vessel over on its side or back rests on its centre
         // rather than falling through the plain.
-        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, m.mass, i, {}, {}});
+        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, m.mass, i});
     }
     const VECTOR3 up = tmul(b.R, _V(0, 1, 0));
     double fastest = 0;  // squared
@@ -412,20 +264,14 @@ void findContacts(Body &b) {
     b.fastestContact = std::sqrt(fastest);
 }
 
-// Each point's friction axes from its vessel's attitude now: forward is the
+// Each member's friction axes from its attitude now: forward is the
 // vessel's nose over the ground.
 void orientFriction(Body &b) {
-    for (size_t i = 0; i < b.members.size(); ++i) {
-        const Member &m = b.members[i];
+    for (Member &m : b.members) {
         VECTOR3 forward = mul(b.R, _V(m.q.m13, m.q.m23, m.q.m33));
         forward.y = 0;
-        forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
-        const VECTOR3 across = cross(_V(0, 1, 0), forward);
-        for (ContactPoint &c : b.contacts)
-            if (c.member == i) {
-                c.forward = forward;
-                c.across = across;
-            }
+        m.forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
+        m.across = cross(_V(0, 1, 0), m.forward);
     }
 }
 
@@ -539,13 +385,14 @@ Applied appliedForces(World::Impl &w, const Body &b, double h) {
 bool heldAtRest(const Body &b, const Applied &a, double g) {
     double weight = b.mass * g - a.force.y;  // N the ground carries
     if (weight <= 0) return isZero(a.force) && isZero(a.torque);
-    const ContactPoint &first = b.contacts[0];
+    const Member &first = b.members[0];
     double turning = 0;  // N m static friction can resist about the vertical
     for (const ContactPoint &c : b.contacts) {
         if (depthOf(b, c.r) < -kContactTolerance) continue;  // carries nothing
         double n = weight * c.mass / b.mass;
         VECTOR3 d = mul(b.R, c.r);
-        turning += n * (kFrictionAcross * std::fabs(dot(d, c.forward)) + kFrictionForward * std::fabs(dot(d, c.across)));
+        const Member &m = b.members[c.member];
+        turning += n * (kFrictionAcross * std::fabs(dot(d, m.forward)) + kFrictionForward * std::fabs(dot(d, m.across)));
     }
     double along = std::fabs(dot(a.force, first.forward)) / (kFrictionForward * weight);
     double side = std::fabs(dot(a.force, first.across)) / (kFrictionAcross * weight);
@@ -585,98 +432,23 @@ MATRIX3 turnedInertia(const MATRIX3 &R, const MATRIX3 &M) {
     return g;
 }
 
-// A row along dir at the point r (global, from the centre of mass).
-Row row(const VECTOR3 &dir, const VECTOR3 &r, const MATRIX3 &inverseInertia, double inverseMass) {
-    Row k;
-    k.dir = dir;
-    k.arm = cross(r, dir);
-    k.turn = mul(inverseInertia, k.arm);
-    k.mass = 1.0 / (inverseMass + dot(k.arm, k.turn));
-    k.total = 0;
-    k.slack = kSweepTolerance * k.mass;
-    return k;
-}
-
-// The contact impulses of one sub-step, sweep after sweep until none
-// changes any point's speed by more than kSweepTolerance: the springs of all
-// points together, each a push, never a pull; then each point's friction
-// along and across, within its push times its coefficient. v and w: the
-// body's velocity and global angular velocity, which the impulses change.
-// The friction is written out by component, since this is the physics'
-// innermost loop.
-void solve(Body &b, VECTOR3 &v, VECTOR3 &w, double inverseMass) {
-    std::vector<Touch> &touches = b.touches;
-    std::vector<double> &change = b.pushes;
-    b.springs.start(touches, inverseMass);
-    bool settled = true;
-    auto turn = [&](const Row &k, double impulse) {
-        w.x += k.turn.x * impulse;
-        w.y += k.turn.y * impulse;
-        w.z += k.turn.z * impulse;
-        settled = settled && std::fabs(impulse) <= k.slack;
-    };
-    auto rub = [&](Row &k, double limit) {  // the impulse that stops the point, within the limit
-        const double speed = k.dir.x * v.x + k.dir.z * v.z + k.arm.x * w.x + k.arm.y * w.y + k.arm.z * w.z;
-        const double total = std::clamp(k.total - speed * k.mass, -limit, limit);
-        const double impulse = total - k.total;
-        k.total = total;
-        v.x += k.dir.x * impulse * inverseMass;
-        v.z += k.dir.z * impulse * inverseMass;
-        turn(k, impulse);
-    };
-    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-        settled = true;
-        b.springs.solve(touches, v, w, change);
-        for (size_t i = 0; i < touches.size(); ++i) {
-            touches[i].up.total += change[i];
-            v.y += change[i] * inverseMass;
-            turn(touches[i].up, change[i]);
-        }
-        for (Touch &t : touches) {
-            rub(t.forward, kFrictionForward * t.up.total);
-            rub(t.across, kFrictionAcross * t.up.total);
-        }
-        if (settled) return;
-    }
-}
-
 // Ground contact of one sub-step: the springs, dampers and friction of the
 // points below the ground, as impulses on the body's velocities.
 void contact(Body &b, double h, double gravity) {
-    b.touches.clear();
-    const double inverseMass = 1.0 / b.mass;
-    MATRIX3 inverseInertia{};  // global frame, filled for the first point below the ground
+    ContactSolver &solver = b.solver;
+    bool any = false;
     for (const ContactPoint &c : b.contacts) {
         const VECTOR3 r = mul(b.R, c.r);
         const double depth = -(b.x.y + r.y);
         if (depth <= 0) continue;
-        if (b.touches.empty()) inverseInertia = turnedInertia(b.R, b.Iinv);
-        const double stiffness = c.mass * kContactFrequency * kContactFrequency;  // N/m
-        const double damping = 2 * kDampingRatio * c.mass * kContactFrequency;   // N s/m
-        // The spring's impulse is h (k depth' - c speed'), with the depth and
-        // upward speed at the end of the sub-step (depth' = depth - h speed').
-        const double resistance = damping + h * stiffness;  // N s/m
-        Touch &t = b.touches.emplace_back();
-        t.up = row(_V(0, 1, 0), r, inverseInertia, inverseMass);
-        t.target = stiffness * depth / resistance;
-        t.softness = 1.0 / (h * resistance);
-        t.up.mass = 1.0 / (1.0 / t.up.mass + t.softness);
-        t.up.slack = kSweepTolerance * t.up.mass;
-        // The solver starts from the point carrying its share of the
-        // weight, where a body rolling on the ground ends.
-        t.up.total = c.mass * gravity * h;
-        t.forward = row(c.forward, r, inverseInertia, inverseMass);
-        t.across = row(c.across, r, inverseInertia, inverseMass);
+        if (!any) solver.start(h, 1.0 / b.mass, turnedInertia(b.R, b.Iinv), gravity);
+        any = true;
+        const Member &m = b.members[c.member];
+        solver.add(r, depth, c.mass, m.forward, m.across);
     }
-    if (b.touches.empty()) return;
-
-    VECTOR3 v = b.v, w = mul(b.R, b.w);  // w global while the impulses act
-    for (const Touch &t : b.touches) {
-        v.y += t.up.total * inverseMass;
-        w = add(w, scale(t.up.turn, t.up.total));
-    }
-    solve(b, v, w, inverseMass);
-    b.v = v;
+    if (!any) return;
+    VECTOR3 w = mul(b.R, b.w);  // global while the impulses act
+    solver.solve(b.v, w);
     b.w = tmul(b.R, w);
 }
 
@@ -750,8 +522,6 @@ bool subStep(World::Impl &world, Body &b, double h) {
     b.v = add(b.v, scale(add(a.force, _V(0, -g * b.mass, 0)), h / b.mass));
     b.w = spun(b, a.torque, h);
     contact(b, h, g);
-    // With the mean of the velocities at both ends: exact under constant
-    // forces, and still at rest where both are 0.
     b.x = add(b.x, scale(add(v0, b.v), h / 2));
     b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 

@@ -21,15 +21,13 @@ void ContactSolver::start(double h, double inverseMass, const MATRIX3 &inverseIn
     touches_.clear();
 }
 
-ContactSolver::Row ContactSolver::row(const VECTOR3 &dir, const VECTOR3 &r) const {
-    Row k;
+void ContactSolver::fill(Row &k, const VECTOR3 &dir, const VECTOR3 &r, double give) const {
     k.dir = dir;
     k.arm = cross(r, dir);
     k.turn = mul(inverseInertia_, k.arm);
-    k.mass = 1.0 / (inverseMass_ + dot(k.arm, k.turn));
+    k.mass = 1.0 / (inverseMass_ + dot(k.arm, k.turn) + give);
     k.total = 0;
     k.slack = kSweepTolerance * k.mass;
-    return k;
 }
 
 void ContactSolver::add(const VECTOR3 &r, double depth, double mass, const VECTOR3 &forward, const VECTOR3 &across) {
@@ -39,19 +37,17 @@ void ContactSolver::add(const VECTOR3 &r, double depth, double mass, const VECTO
     // upward speed at the end of the sub-step (depth' = depth - h speed').
     const double resistance = damping + h_ * stiffness;  // N s/m
     Touch &t = touches_.emplace_back();
-    t.up = row(_V(0, 1, 0), r);
-    t.target = stiffness * depth / resistance;
     t.softness = 1.0 / (h_ * resistance);
-    t.up.mass = 1.0 / (1.0 / t.up.mass + t.softness);
-    t.up.slack = kSweepTolerance * t.up.mass;
+    t.target = stiffness * depth * h_ * t.softness;  // stiffness depth / resistance
+    fill(t.up, _V(0, 1, 0), r, t.softness);
     // The sweeps start from the point carrying its share of the weight,
     // where a body rolling on the ground ends.
     t.up.total = mass * gravity_ * h_;
-    t.forward = row(forward, r);
-    t.across = row(across, r);
+    fill(t.forward, forward, r, 0);
+    fill(t.across, across, r, 0);
 }
 
-void ContactSolver::solve(VECTOR3 &v, VECTOR3 &w) {
+void ContactSolver::solve(VECTOR3 &velocity, VECTOR3 &angularVelocity) {
     const size_t n = touches_.size();
     coupling_.resize(n * n);
     for (size_t i = 0; i < n; ++i)
@@ -60,28 +56,35 @@ void ContactSolver::solve(VECTOR3 &v, VECTOR3 &w) {
                 inverseMass_ + dot(touches_[i].up.arm, touches_[j].up.turn) + (i == j ? touches_[i].softness : 0);
     factored_ = false;
 
+    // The velocities are worked on in copies, by component, which the
+    // compiler keeps in registers (the rows written cannot be them): this is
+    // the innermost loop of the physics.
+    double vx = velocity.x, vy = velocity.y, vz = velocity.z;
+    double wx = angularVelocity.x, wy = angularVelocity.y, wz = angularVelocity.z;
     auto turn = [&](const Row &k, double impulse) {
-        w.x += k.turn.x * impulse;
-        w.y += k.turn.y * impulse;
-        w.z += k.turn.z * impulse;
+        wx += k.turn.x * impulse;
+        wy += k.turn.y * impulse;
+        wz += k.turn.z * impulse;
     };
-    for (const Touch &t : touches_) {  // the starting pushes
-        v.y += t.up.total * inverseMass_;
-        turn(t.up, t.up.total);
-    }
+    auto push = [&] {  // the springs' changes found
+        for (size_t i = 0; i < n; ++i) {
+            touches_[i].up.total += change_[i];
+            vy += change_[i] * inverseMass_;
+            turn(touches_[i].up, change_[i]);
+        }
+    };
     // Friction: what the row's total becomes for the impulse that stops the
-    // point along it, within the limit. Written out by component, since this
-    // is the innermost loop of the physics.
+    // point along it, within the limit.
     auto stop = [&](const Row &k, double limit) {
-        const double speed = k.dir.x * v.x + k.dir.z * v.z + k.arm.x * w.x + k.arm.y * w.y + k.arm.z * w.z;
+        const double speed = k.dir.x * vx + k.dir.z * vz + k.arm.x * wx + k.arm.y * wy + k.arm.z * wz;
         return std::clamp(k.total - speed * k.mass, -limit, limit);
     };
     auto rub = [&](Row &k, double limit) {
         const double total = stop(k, limit);
         const double impulse = total - k.total;
         k.total = total;
-        v.x += k.dir.x * impulse * inverseMass_;
-        v.z += k.dir.z * impulse * inverseMass_;
+        vx += k.dir.x * impulse * inverseMass_;
+        vz += k.dir.z * impulse * inverseMass_;
         turn(k, impulse);
     };
     // Whether no row would change its point's speed by more than
@@ -89,7 +92,7 @@ void ContactSolver::solve(VECTOR3 &v, VECTOR3 &w) {
     // question costs no chain of updates. Leaves the springs' changes for
     // these velocities in change_.
     auto settled = [&] {
-        springs(v, w);
+        springs(_V(vx, vy, vz), _V(wx, wy, wz));
         bool still = true;
         for (size_t i = 0; i < n; ++i) {
             const Touch &t = touches_[i];
@@ -99,21 +102,22 @@ void ContactSolver::solve(VECTOR3 &v, VECTOR3 &w) {
         }
         return still;
     };
+
+    for (const Touch &t : touches_) {  // the starting pushes
+        vy += t.up.total * inverseMass_;
+        turn(t.up, t.up.total);
+    }
+    springs(_V(vx, vy, vz), _V(wx, wy, wz));
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-        if (sweep == 0)
-            springs(v, w);
-        else if (settled())
-            return;
-        for (size_t i = 0; i < n; ++i) {
-            touches_[i].up.total += change_[i];
-            v.y += change_[i] * inverseMass_;
-            turn(touches_[i].up, change_[i]);
-        }
+        if (sweep > 0 && settled()) break;
+        push();
         for (Touch &t : touches_) {
             rub(t.forward, kFrictionForward * t.up.total);
             rub(t.across, kFrictionAcross * t.up.total);
         }
     }
+    velocity = _V(vx, vy, vz);
+    angularVelocity = _V(wx, wy, wz);
 }
 
 // A point whose push would turn into a pull lets go, and the others are

@@ -57,7 +57,9 @@ private:
         double softness;  // m/s less per N s it gives (the spring's implicit give)
     };
 
-    Row row(const VECTOR3 &dir, const VECTOR3 &r) const;
+    // A row along dir at the point r (global, from the centre of mass); give:
+    // the spring's, or 0.
+    void fill(Row &k, const VECTOR3 &dir, const VECTOR3 &r, double give) const;
     // The springs: the changes of the pushes (N s) that bring every pushing
     // point to its spring's speed at once, for the velocities v and w, into
     // change_.

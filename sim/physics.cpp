@@ -43,6 +43,7 @@
 // would give it the energy of their depth.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "contact_solver.h"
 #include "internal.h"
@@ -71,11 +72,20 @@ VECTOR3 unit(const VECTOR3 &v) {
 
 bool isZero(const VECTOR3 &v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
+// v of length 1. A rotation turned by a sub-step keeps its columns of length
+// 1 to rounding: those a Newton step of 1/sqrt brings back, to rounding,
+// without a square root and a division.
+VECTOR3 normalised(const VECTOR3 &v) {
+    const double l2 = dot(v, v);
+    if (std::fabs(l2 - 1) < 1e-8) return scale(v, 1.5 - 0.5 * l2);
+    return unit(v);
+}
+
 // Keeps R a rotation: Gram-Schmidt on its columns.
 MATRIX3 orthonormal(const MATRIX3 &r) {
-    VECTOR3 x = unit(_V(r.m11, r.m21, r.m31));
+    VECTOR3 x = normalised(_V(r.m11, r.m21, r.m31));
     VECTOR3 y = _V(r.m12, r.m22, r.m32);
-    y = unit(sub(y, scale(x, dot(x, y))));
+    y = normalised(sub(y, scale(x, dot(x, y))));
     VECTOR3 z = cross(x, y);
     return MATRIX3{{x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z}};
 }
@@ -570,12 +580,7 @@ void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
 // placed there, it did not get there by moving, and the energy of the
 // springs' depth would be energy added.
 void putOnGround(World::Impl &world, std::vector<Vessel *> &group) {
-    bool placed = false;
-    for (Vessel *v : group) {
-        placed = placed || v->placed;
-        v->placed = false;
-    }
-    if (!placed) return;
+    for (Vessel *v : group) v->placed = false;
     double depth = 0;  // m below the ground of the deepest point
     const Vessel *deepest = nullptr;
     for (Vessel *v : group) {
@@ -588,7 +593,9 @@ void putOnGround(World::Impl &world, std::vector<Vessel *> &group) {
     if (depth <= std::max(kContactTolerance, kPlacedDepth * world.settings.gravity / (kContactFrequency * kContactFrequency)))
         return;
     for (Vessel *v : group) v->position.y += depth;
-    world.note(deepest->name + ": placed " + formatNumber(depth) + " m below the ground: set on it");
+    char metres[32];
+    std::snprintf(metres, sizeof metres, "%.3f", depth);
+    world.note("warning: " + deepest->name + ": placed " + metres + " m below the ground, set on it");
 }
 
 }  // namespace
@@ -604,7 +611,9 @@ void World::Impl::physics(double dt) {
                 v->rotation = turned(v->rotation, v->angularVelocity, dt);
             }
         } else {
-            putOnGround(*this, group);
+            bool placed = false;
+            for (const Vessel *v : group) placed = placed || v->placed;
+            if (placed) putOnGround(*this, group);
             if (!restingIdle(group, mass)) integrate(*this, group, dt);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();

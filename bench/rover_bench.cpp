@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -128,15 +129,22 @@ OBJHANDLE crewVessel(sim::World &world, int index, double x, double z, bool boar
 // A figure and its floor measured in alternation, a block of each in turn,
 // which one first changing from block to block: the machine's speed, which
 // on a shared machine moves from minute to minute, is then the same for
-// both. Sets the counters `ratio` (figure over floor) and, per unit, `ns`
-// and `floor_ns`; the time reported is both together.
+// both. Sets the counters `ratio` (figure over floor: the median of the
+// ratios of the pairs of blocks) and, per unit, `ns` and `floor_ns` (all
+// blocks' time); the time reported is both together. A block is some
+// microseconds long; one that the system took the core from in the middle
+// lasts milliseconds, so that a few of them weigh more in the sums than all
+// the others, on the figure's side or on the floor's as it happens. The
+// median of the pairs leaves them out.
 template <typename Figure, typename Floor>
 void alternate(benchmark::State &state, int unitsPerBlock, Figure figure, Floor floor) {
     using Clock = std::chrono::steady_clock;
     double spent[2] = {0, 0};  // ns: the figure's, the floor's
+    std::vector<double> pairs;  // each pair of blocks' ratio, the first 65536
+    pairs.reserve(1 << 16);
     bool floorFirst = false;
     for (auto _ : state) {
-        double both = 0;
+        double both = 0, block[2] = {0, 0};
         for (int turn = 0; turn < 2; ++turn) {
             const bool isFloor = (turn == 0) == floorFirst;
             const Clock::time_point start = Clock::now();
@@ -146,15 +154,20 @@ void alternate(benchmark::State &state, int unitsPerBlock, Figure figure, Floor 
                 figure();
             const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
             spent[isFloor] += ns;
+            block[isFloor] = ns;
             both += ns;
         }
         state.SetIterationTime(both * 1e-9);
+        if (block[1] > 0 && pairs.size() < pairs.capacity()) pairs.push_back(block[0] / block[1]);
         floorFirst = !floorFirst;
     }
     const double units = static_cast<double>(state.iterations()) * unitsPerBlock;
     state.counters["ns"] = spent[0] / units;
     state.counters["floor_ns"] = spent[1] / units;
-    state.counters["ratio"] = spent[1] > 0 ? spent[0] / spent[1] : 0;
+    if (!pairs.empty()) {
+        std::nth_element(pairs.begin(), pairs.begin() + static_cast<long>(pairs.size() / 2), pairs.end());
+        state.counters["ratio"] = pairs[pairs.size() / 2];
+    }
 }
 
 // ---------------------------------------------------------------- per-step update

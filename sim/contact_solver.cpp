@@ -9,7 +9,7 @@ namespace sim {
 namespace {
 
 constexpr int kMaxSweeps = 16;            // over the contact points, at most
-constexpr double kSweepTolerance = 1e-5;  // m/s: a sweep changing no point's speed by more is not needed
+constexpr double kSweepTolerance = 5e-5;  // m/s: a sweep changing no point's speed by more is not needed
 
 }  // namespace
 
@@ -40,9 +40,7 @@ void ContactSolver::add(const VECTOR3 &r, double depth, double mass, const VECTO
     t.softness = 1.0 / (h_ * resistance);
     t.target = stiffness * depth * h_ * t.softness;  // stiffness depth / resistance
     fill(t.up, _V(0, 1, 0), r, t.softness);
-    // The sweeps start from the point carrying its share of the weight,
-    // where a body rolling on the ground ends.
-    t.up.total = mass * gravity_ * h_;
+    t.up.total = mass * gravity_ * h_;  // its share of the weight: where the sweeps start
     fill(t.forward, forward, r, 0);
     fill(t.across, across, r, 0);
 }
@@ -103,18 +101,24 @@ void ContactSolver::solve(VECTOR3 &velocity, VECTOR3 &angularVelocity) {
         return still;
     };
 
-    for (const Touch &t : touches_) {  // the starting pushes
+    // The solver starts from each point carrying its share of the weight
+    // and rolling on it, where a body driving on the ground ends: rolling
+    // friction, low on the wheels, shifts the weight between them, which
+    // the springs then take up in their first solution.
+    for (Touch &t : touches_) {
         vy += t.up.total * inverseMass_;
         turn(t.up, t.up.total);
+        rub(t.forward, kFrictionForward * t.up.total);
     }
     springs(_V(vx, vy, vz), _V(wx, wy, wz));
+    push();
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-        if (sweep > 0 && settled()) break;
-        push();
         for (Touch &t : touches_) {
             rub(t.forward, kFrictionForward * t.up.total);
             rub(t.across, kFrictionAcross * t.up.total);
         }
+        if (settled()) break;
+        push();
     }
     velocity = _V(vx, vy, vz);
     angularVelocity = _V(wx, wy, wz);

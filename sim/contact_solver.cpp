@@ -9,7 +9,7 @@ namespace sim {
 namespace {
 
 constexpr int kMaxSweeps = 16;            // over the contact points, at most
-constexpr double kSweepTolerance = 5e-5;  // m/s: a sweep changing no point's speed by more is not needed
+constexpr double kSweepTolerance = 5e-5;  // m/s: settled when no row would change its point's speed by more
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "host_fixture.h"
 
@@ -150,10 +151,10 @@ TEST(Rest, TheDriveAtHalfASecondStepIsTheDriveAtOneMillisecond) {
     for (int i = 0; i < 4; ++i) {
         sim::World world(withStep(steps[i]));
         Cart c = makeCart(world, kHeading30);
-        world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 0.5);
-        world.run(static_cast<int>(std::lround(1.5 / steps[i])));
-        world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 0.0);
-        world.run(static_cast<int>(std::lround(3.5 / steps[i])));
+        for (auto [level, seconds] : {std::pair{0.5, 1.5}, std::pair{0.0, 3.5}}) {  // main thruster
+            world.setThrusterGroupLevel(c.h, THGROUP_MAIN, level);
+            world.run(static_cast<int>(std::lround(seconds / steps[i])));
+        }
         VECTOR3 p = world.find(c.h)->position;
         distance[i] = std::hypot(p.x, p.z);
         EXPECT_NEAR(std::atan2(p.x, p.z), 30 * kDeg, 1e-3) << steps[i] << ": along its heading";

@@ -34,6 +34,7 @@
 #include <cstdint>
 
 #include "../host/hostapi.h"
+#include "crew_exchange.h"
 
 class AirlockLink {
 public:
@@ -108,13 +109,12 @@ public:
     //   -2  all its "UMmu" points read closed
     //   -3  no vessel interface for the rover or the docked ship
     //   3   the host gave no interface for the new transfer crew vessel
-    //   -4  the transfer exchange file could not be written (no crew
+    //   -4  the exchange file could not be written in full (no crew
     //       vessel created: the member must stay where he is)
-    //   -5  another transfer is still in flight (transferInFlight); nothing
-    //       written or created
+    //   -5  another transfer is still in flight (transferInFlight), or a
+    //       transfer crew vessel addressed to that ship still stands
+    //       (transferCarrierExists); nothing written or created
     //   -6  the host created no EVA crew vessel (the member must stay)
-    // An EVA exchange file that cannot be written is skipped; the spawn goes
-    // on (the crew vessel carries the member's name).
     int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
                             int32_t pulse, int32_t weight, const char *meshName,
                             const VECTOR3 *position, const VECTOR3 *rotation,
@@ -166,6 +166,19 @@ public:
     int32_t getArrivedWeight() const { return arrivedWeight; }
     OBJHANDLE getPendingArrival() const { return pendingArrival; }
 
+    // A transfer crew vessel addressed to this rover (class "UMmu...",
+    // named as senders address this rover). live: one a sender made in this
+    // session, as the scan recognises it (two or more parent points); else
+    // one a scenario brought back, which shows fewer (the host keeps no
+    // point a module made while the scenario ran). Null when there is none.
+    OBJHANDLE transferCarrier(bool live) const;
+    // The record of a transfer on its way to this rover: a live transfer
+    // crew vessel addressed to it stands in the simulation and
+    // "config\UMmutmpT.cfg" holds a whole record naming a member (one
+    // transfer at a time, so the file is that vessel's). The file is only
+    // read. False, record untouched, otherwise.
+    bool transferOnItsWay(CrewExchangeRecord &record) const;
+
     // Marks a crew vessel taken aboard by deleting its "U-Mm" points, so
     // that no rover takes it again before the host removes it: the mark is
     // on the host's vessel, where every module's scan sees it, not in this
@@ -196,7 +209,7 @@ public:
     static constexpr int32_t kStartArrivedWeight = 60;  // kg
 
     static constexpr double kScanPeriod = 0.25;  // s of simulation time
-    static constexpr int32_t kTransferFileUnwritable = -4;  // spawnCrewVessel results
+    static constexpr int32_t kExchangeFileUnwritable = -4;  // spawnCrewVessel results
     static constexpr int32_t kTransferInFlight = -5;
     static constexpr int32_t kEvaVesselNotCreated = -6;
 
@@ -250,4 +263,11 @@ void transferVesselName(const char *shipName, char (&name)[kCrewVesselNameBytes]
 // Whether a transfer crew vessel addressed to a ship in the simulation is
 // waiting to be taken aboard. There is one transfer exchange file, so one
 // transfer at a time: a second would overwrite the first one's record.
+// (One a scenario brought back does not count: its member is in its
+// receiver's scenario line, not in the file.)
 bool transferInFlight();
+// Whether any crew vessel of that transfer name (see transferVesselName)
+// stands in the simulation, live or brought back by a scenario: while it
+// waits for its ship, a second transfer to that ship would make another
+// vessel of the same name.
+bool transferCarrierExists(const char (&name)[kCrewVesselNameBytes]);

@@ -47,14 +47,18 @@ bool addresseeExists(const char *carrierName) {
     return false;
 }
 
+// A vessel of the crew add-on's class: its class name begins "UMmu".
+bool isCrewClass(VESSEL *v) {
+    if (v == nullptr) return false;
+    const char *className = v->GetClassName();
+    return className != nullptr && crew_text::startsWith(className, crew_addon::kCrewVesselClass);
+}
+
 // A vessel that shows what a crew vessel must show: a class name beginning
 // "UMmu" and at least two attachment points for parents (their count in
 // parentPoints).
 bool isCrewVessel(VESSEL *v, DWORD &parentPoints) {
-    if (v == nullptr) return false;
-    const char *className = v->GetClassName();
-    if (className == nullptr || !crew_text::startsWith(className, crew_addon::kCrewVesselClass))
-        return false;
+    if (!isCrewClass(v)) return false;
     parentPoints = v->AttachmentCount(true);
     return parentPoints >= 2;
 }
@@ -78,6 +82,43 @@ bool transferInFlight() {
         if (isTransferName(objectName) && addresseeExists(objectName)) return true;
     }
     return false;
+}
+
+bool transferCarrierExists(const char (&name)[kCrewVesselNameBytes]) {
+    char objectName[kObjectNameBytes];
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (h == nullptr || !isCrewClass(oapiGetVesselInterface(h))) continue;
+        readObjectName(h, objectName);
+        if (std::strcmp(objectName, name) == 0) return true;
+    }
+    return false;
+}
+
+OBJHANDLE AirlockLink::transferCarrier(bool live) const {
+    if (vessel == nullptr) return nullptr;
+    char address[kCrewVesselNameBytes];
+    transferVesselName(vessel->GetName(), address);
+    char objectName[kObjectNameBytes];
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        VESSEL *v = h != nullptr ? oapiGetVesselInterface(h) : nullptr;
+        if (!isCrewClass(v)) continue;
+        readObjectName(h, objectName);
+        if (std::strcmp(objectName, address) != 0) continue;
+        DWORD parentPoints = 0;
+        if (isCrewVessel(v, parentPoints) == live) return h;
+    }
+    return nullptr;
+}
+
+bool AirlockLink::transferOnItsWay(CrewExchangeRecord &record) const {
+    if (transferCarrier(true) == nullptr) return false;
+    CrewExchangeRecord read;
+    if (!crew_exchange::readFile(crew_addon::kTransferExchangeFile, read) || !carriesMember(read.vesselName))
+        return false;
+    record = read;
+    return true;
 }
 
 void AirlockLink::claimArrival(OBJHANDLE crewVessel) {

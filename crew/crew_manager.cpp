@@ -49,6 +49,9 @@ int32_t CrewManager::init(OBJHANDLE rover) {
     std::memset(lastArrivedName, 0, sizeof lastArrivedName);
     vesselHandle = rover;
     linkIndex = index;
+    std::memset(&arriving, 0, sizeof arriving);
+    arrivingCount = 0;
+    carrierCheck = 0;
     stateFlags = kStarted;
     ++linkCounter;
     return 1;
@@ -65,7 +68,9 @@ AirlockLink *CrewManager::link() const {
 void CrewManager::publishSeats(bool withAux) const {
     AirlockLink *l = link();
     if (l == nullptr) return;
-    l->setFreeSeats(maxSeats - crewCount);
+    // A seat kept for a member on his way is not offered to anyone else.
+    const int32_t free = maxSeats - crewCount - arrivingCount;
+    l->setFreeSeats(free > 0 ? free : 0);
     if (withAux) l->setAuxValue(0);
 }
 
@@ -98,19 +103,24 @@ int32_t CrewManager::addMember(const char *name, int32_t age, int32_t pulse, int
     if (!ready() || crewCount >= maxSeats || name == nullptr || crewCount > kMaxCrew - 1) return 0;
 
     CrewMember &slot = roster[crewCount];
-    std::memset(&slot, 0, sizeof slot);
-    crew_text::copyBounded(slot.name, sizeof slot.name, name, kMaxNameChars);
-    sanitizeName(slot.name);
-    if (role != nullptr) crew_text::copyBounded(slot.role, sizeof slot.role, role, kMaxRoleChars);
-    slot.age = clampInt(age, kMinAge, kMaxAge);
-    slot.pulse = clampInt(pulse, kMinPulse, kMaxPulse);
-    slot.weight = static_cast<double>(clampInt(weight, kMinWeight, kMaxWeight));
+    fillMember(slot, name, age, pulse, weight, role);
     ++crewCount;
 
     crewWeightTotal += slot.weight;
     changeEmptyMass(slot.weight);
     publishSeats(true);
     return 1;
+}
+
+void CrewManager::fillMember(CrewMember &m, const char *name, int32_t age, int32_t pulse,
+                             int32_t weight, const char *role) {
+    std::memset(&m, 0, sizeof m);
+    crew_text::copyBounded(m.name, sizeof m.name, name, kMaxNameChars);
+    sanitizeName(m.name);
+    if (role != nullptr) crew_text::copyBounded(m.role, sizeof m.role, role, kMaxRoleChars);
+    m.age = clampInt(age, kMinAge, kMaxAge);
+    m.pulse = clampInt(pulse, kMinPulse, kMaxPulse);
+    m.weight = static_cast<double>(clampInt(weight, kMinWeight, kMaxWeight));
 }
 
 int32_t CrewManager::removeMember(const char *name) {

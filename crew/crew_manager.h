@@ -20,8 +20,16 @@
 //   - crewWeightTotal is the sum of their weights, and (massAccounting 1)
 //     the rover's empty mass is its bare mass plus that total;
 //   - after every change of crewCount or maxSeats the link publishes
-//     maxSeats - crewCount free seats, and roster operations and setMaxSeats
+//     maxSeats - crewCount free seats (one fewer while a member is on his
+//     way here, see arriving), and roster operations and setMaxSeats
 //     publish 0 as aux value.
+//
+// A transfer in flight when the scenario is saved is kept by its receiver:
+// its block holds the member's "UMMUTRANSFER" line (read from the crew
+// vessel and record on their way to it), and once loaded again he comes
+// aboard from that line, exactly once, when the airlock is open and a seat
+// is free; the transfer crew vessel the scenario brought back is removed
+// then. Until he is aboard his seat is not offered to anyone else.
 //
 // Result codes: 1 success; 0 or a negative value refusal; -999 the crew
 // add-on is missing. A refusal changes nothing (loadLine's first-line reset
@@ -164,7 +172,9 @@ public:
     // evaRotation:
     //   1  EVA done       2  transferred to the docked ship
     //   -2 the docked ship's airlock is closed
-    //   -5 the docked ship has no "UMmu" point      -6 the spawn failed
+    //   -5 the docked ship has no "UMmu" point
+    //   -6 the spawn failed: no crew vessel, an exchange record not written
+    //      in full, or another transfer still in flight
     // Only on 1 and 2 is the member removed (empty mass, free seats) and
     // the name kept in lastDepartedName.
     int32_t evaMember(const char *name);
@@ -182,6 +192,11 @@ public:
     // first hyphen into role code and name, the name kept in
     // lastArrivedName and the member added (addMember's clamps). A full
     // rover does not scan: crew vessels wait until a seat is free.
+    // After a scenario load, before any scan: the member of the load's
+    // "UMMUTRANSFER" line comes aboard (2) and the transfer crew vessel the
+    // scenario brought back for this rover is removed; such a crew vessel
+    // without a line (its record was lost before the save) is removed and
+    // nobody comes aboard.
     int32_t processArrival();
 
     // ------------------------------------------------------------ scenario lines
@@ -189,16 +204,22 @@ public:
     // One line per member aboard, slot order, key "UMMUCREW" and the value
     // role-name-age-pulse-weight with every space written as "_":
     //   UMMUCREW Capt-Amos_Trell-41-65-74      UMMUCREW -Ann_Lee-30-70-80
-    // 1 when written; 0, writing nothing, when not ready, no one is aboard or
-    // no handle is given.
+    // then, for a member on his way here by transfer (arriving, or a
+    // transfer crew vessel addressed to this rover with its whole record on
+    // disk), one line of the same value with key "UMMUTRANSFER", with the
+    // values he would come aboard with. 1 when lines were written; 0,
+    // writing nothing, when not ready, nobody is aboard or on his way, or no
+    // handle is given.
     int32_t saveLines(FILEHANDLE scenario) const;
-    // 1 when the line was a valid crew line and its member is now aboard;
-    // 0 otherwise (the caller hands the line to the host's parser). The first
-    // line offered after init, whatever it holds, empties the roster, so a
-    // scenario's crew replaces the default one. Key in any letter case;
-    // numbers out of range (age 1..140, pulse 1..180, weight 5..300 kg) are
-    // refused; a refused crew line leaves its slot zeroed; lines beyond the
-    // seat limit are refused. Reads at most 399 characters of the value.
+    // 1 when the line was a valid crew line and its member is now aboard,
+    // or a valid "UMMUTRANSFER" line whose member is now arriving (one per
+    // rover, whatever the seats); 0 otherwise (the caller hands the line to
+    // the host's parser). The first line offered after init, whatever it
+    // holds, empties the roster, so a scenario's crew replaces the default
+    // one. Key in any letter case; numbers out of range (age 1..140, pulse
+    // 1..180, weight 5..300 kg) are refused; a refused crew line leaves its
+    // slot zeroed; crew lines beyond the seat limit are refused. Reads at
+    // most 399 characters of the value.
     int32_t loadLine(const char *line);
 
     bool ready() const { return stateFlags == (kStarted | kAirlockDefined); }
@@ -225,6 +246,9 @@ public:
     char lastArrivedName[50];         // who last came aboard
     OBJHANDLE vesselHandle;           // the rover
     int32_t linkIndex;                // entry of airlockLinkTable, valid once started
+    CrewMember arriving;              // on his way here by transfer when the scenario was saved
+    int32_t arrivingCount;            // 1 while arriving holds him
+    int32_t carrierCheck;             // 1 from a scenario load until its transfer is settled
 
     static constexpr int32_t kStarted = 1;         // init succeeded: the link is ours
     static constexpr int32_t kAirlockDefined = 2;  // defineAirlock succeeded
@@ -246,6 +270,17 @@ private:
     // Spawn result to evaMember/ejectMember result; on success the member
     // leaves the roster.
     int32_t finishDeparture(int32_t slot, int32_t spawnResult);
+    // The record a member is added with: name cut to 25 characters and
+    // sanitised, role cut to 4, numbers clamped as addMember clamps them.
+    static void fillMember(CrewMember &m, const char *name, int32_t age, int32_t pulse,
+                           int32_t weight, const char *role);
+    // The member on his way here by transfer, as he will come aboard; false
+    // when there is none.
+    bool memberOnItsWay(CrewMember &m) const;
+    // After a scenario load: takes the arriving member aboard (2) and
+    // removes the transfer crew vessel brought back for this rover; 0 when
+    // nobody came aboard.
+    int32_t settleLoadedTransfer();
 };
 
 // Module-wide: the table entry the next successful start receives. Only

@@ -1,6 +1,7 @@
 // Crew leaving the rover (EVA, transfer, ejection) and coming aboard.
 #include <cstring>
 
+#include "crew_exchange.h"
 #include "crew_manager.h"
 #include "crew_text.h"
 
@@ -9,6 +10,8 @@ namespace {
 constexpr size_t kArrivedTextBytes = 45;
 constexpr int32_t kArrivedTextSize = 40;  // what getArrivedName may fill: 32 characters at most
 constexpr size_t kArrivedRoleBytes = 6;   // five characters taken; the roster keeps four
+constexpr size_t kArrivedPrefixChars = 5;  // "UMmu_" before a record's display name
+constexpr size_t kArrivedNameChars = 32;   // of a display name, what arrival reads
 
 // Spawn results as the crew manager reports them.
 int32_t departureResult(int32_t spawnResult) {
@@ -19,6 +22,22 @@ int32_t departureResult(int32_t spawnResult) {
         case -1: return -5;
         default: return -6;
     }
+}
+
+// A display name as crew vessels carry it ("Eng-Ann Lee"), split at its
+// first hyphen into role code (five characters taken; the roster keeps four)
+// and name (at most 25 characters); without a hyphen the role is empty.
+void splitDisplayName(const char *text, char (&role)[kArrivedRoleBytes],
+                      char (&name)[CrewManager::kMaxNameChars + 1]) {
+    role[0] = '\0';
+    const char *hyphen = std::strchr(text, '-');
+    if (hyphen == nullptr) {
+        crew_text::copyBounded(name, sizeof name, text, CrewManager::kMaxNameChars);
+        return;
+    }
+    const size_t roleChars = static_cast<size_t>(hyphen - text);
+    crew_text::copyBounded(role, sizeof role, text, roleChars < sizeof role - 1 ? roleChars : sizeof role - 1);
+    crew_text::copyBounded(name, sizeof name, hyphen + 1, CrewManager::kMaxNameChars);
 }
 
 }  // namespace
@@ -101,6 +120,10 @@ int32_t CrewManager::processArrival() {
     // Without a free seat the crew vessel would be deleted and its member
     // added nowhere: he waits outside (or, sent across, in flight) instead.
     if (crewCount >= maxSeats) return 0;
+    if (carrierCheck == 1) {
+        const int32_t settled = settleLoadedTransfer();
+        if (settled != 0) return settled;
+    }
     AirlockLink *l = link();
     const int32_t found = l->scanArrivals();
     if (found <= 0) return 0;
@@ -119,15 +142,7 @@ int32_t CrewManager::processArrival() {
     l->getArrivedName(text, kArrivedTextSize);
     char role[kArrivedRoleBytes] = {0};
     char name[kMaxNameChars + 1] = {0};
-    const char *hyphen = std::strchr(text, '-');
-    if (hyphen != nullptr) {
-        const size_t roleChars = static_cast<size_t>(hyphen - text);
-        crew_text::copyBounded(role, sizeof role, text,
-                               roleChars < sizeof role - 1 ? roleChars : sizeof role - 1);
-        crew_text::copyBounded(name, sizeof name, hyphen + 1, kMaxNameChars);
-    } else {
-        crew_text::copyBounded(name, sizeof name, text, kMaxNameChars);
-    }
+    splitDisplayName(text, role, name);
 
     if (crewVessel == nullptr) return 0;
     if (found == 1) oapiSetFocusObject(vesselHandle);
@@ -136,4 +151,43 @@ int32_t CrewManager::processArrival() {
     crew_text::copyBounded(lastArrivedName, sizeof lastArrivedName, name, kMaxNameChars);
     addMember(name, l->getArrivedAge(), l->getArrivedPulse(), l->getArrivedWeight(), role);
     return found == 2 ? 2 : 1;
+}
+
+// ---------------------------------------------------------------- transfers across a save
+
+bool CrewManager::memberOnItsWay(CrewMember &m) const {
+    if (arrivingCount > 0) {
+        m = arriving;
+        return true;
+    }
+    AirlockLink *l = link();
+    CrewExchangeRecord record;
+    if (l == nullptr || !l->transferOnItsWay(record)) return false;
+    // As processArrival would take him: the text after the record's prefix
+    // (at most 32 characters), split into role and name, numbers clamped.
+    char text[kArrivedTextBytes] = {0};
+    crew_text::copyBounded(text, sizeof text, record.vesselName + kArrivedPrefixChars, kArrivedNameChars);
+    char role[kArrivedRoleBytes] = {0};
+    char name[kMaxNameChars + 1] = {0};
+    splitDisplayName(text, role, name);
+    fillMember(m, name, record.age, record.pulse, record.weight, role);
+    return true;
+}
+
+int32_t CrewManager::settleLoadedTransfer() {
+    carrierCheck = 0;
+    // The crew vessel the scenario brought back shows no member: the host
+    // keeps no attachment point a module made while the scenario ran. Its
+    // member, if the save knew him, is in arriving.
+    OBJHANDLE carrier = link()->transferCarrier(false);
+    if (carrier != nullptr) {
+        oapiDeleteVessel(carrier);
+        AirlockLink::claimArrival(carrier);
+    }
+    if (arrivingCount == 0) return 0;
+    arrivingCount = 0;
+    crew_text::copyBounded(lastArrivedName, sizeof lastArrivedName, arriving.name, kMaxNameChars);
+    addMember(arriving.name, arriving.age, arriving.pulse, static_cast<int32_t>(arriving.weight), arriving.role);
+    std::memset(&arriving, 0, sizeof arriving);
+    return 2;
 }

@@ -10,6 +10,10 @@ namespace {
 
 constexpr char kCrewKey[] = "UMMUCREW";
 constexpr size_t kCrewKeyChars = sizeof kCrewKey - 1;
+// A member on his way to this rover by transfer; not "UMMUCREW" in its
+// first 8 characters, so that no reader takes it for a member aboard.
+constexpr char kTransferKey[] = "UMMUTRANSFER";
+constexpr size_t kTransferKeyChars = sizeof kTransferKey - 1;
 
 constexpr size_t kValueBytes = 300;   // every value fits: 4 + 1 + 25 + 3 numbers
 constexpr size_t kTokenChars = 399;   // of a line's value, the most that is read
@@ -73,32 +77,107 @@ int32_t readNumber(const char *field) {
     return negative ? -value : value;
 }
 
+// Writes one line of the key and the member's value, role-name-age-pulse-
+// weight, with every space written as "_" (names of several words stay one
+// token).
+template <size_t N>
+void writeMemberLine(FILEHANDLE scenario, const char (&keyText)[N], const CrewMember &m) {
+    char key[N];
+    std::memcpy(key, keyText, sizeof key);  // the host's writer takes mutable texts
+    ValueText value;
+    value.text[0] = '\0';
+    value.append(m.role, CrewManager::kMaxRoleChars);
+    value.append(kSeparator);
+    value.append(m.name, CrewManager::kMaxNameChars);
+    value.append(kSeparator);
+    value.appendInt(m.age);
+    value.append(kSeparator);
+    value.appendInt(m.pulse);
+    value.append(kSeparator);
+    value.appendInt(wholeKilograms(m.weight));
+    for (size_t c = 0; c < value.used; ++c)
+        if (value.text[c] == ' ') value.text[c] = '_';
+    oapiWriteScenario_string(scenario, key, value.text);
+}
+
+// Whether the line begins with the key, letters in any case. Only the
+// key's characters are compared; a shorter line stops at its end.
+template <size_t N>
+bool hasKey(const char *line, const char (&key)[N]) {
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (crew_text::lowerAscii(line[i]) != crew_text::lowerAscii(key[i])) return false;
+    return true;
+}
+
+// Reads the value that follows a key (role-name-age-pulse-weight, its first
+// word after white space, at most 399 characters) into m. False, with m
+// zeroed, when a field is missing or out of range.
+bool readMemberValue(const char *p, CrewMember &m) {
+    while (isSpace(*p)) ++p;
+    char token[kTokenChars + 1];
+    size_t tokenLength = 0;
+    while (tokenLength < kTokenChars && p[tokenLength] != '\0' && !isSpace(p[tokenLength])) {
+        token[tokenLength] = p[tokenLength];
+        ++tokenLength;
+    }
+    token[tokenLength] = '\0';
+
+    std::memset(&m, 0, sizeof m);
+    bool ok = false;
+    do {
+        if (token[0] != kSeparator) {
+            size_t n = 0;
+            while (n < static_cast<size_t>(CrewManager::kMaxRoleChars) && token[n] != '\0' && token[n] != kSeparator) {
+                m.role[n] = token[n];
+                ++n;
+            }
+            m.role[n] = '\0';
+        }
+
+        const char *nameStart = std::strchr(token, kSeparator);
+        if (nameStart == nullptr) break;
+        ++nameStart;
+        size_t n = 0;
+        while (n < static_cast<size_t>(CrewManager::kMaxNameChars) && nameStart[n] != '\0' &&
+               nameStart[n] != kSeparator) {
+            m.name[n] = nameStart[n] == '_' ? ' ' : nameStart[n];
+            ++n;
+        }
+        m.name[n] = '\0';
+        CrewManager::sanitizeName(m.name);
+        if (n == 0) break;
+
+        const char *ageField = std::strchr(nameStart, kSeparator);
+        if (ageField == nullptr) break;
+        m.age = readNumber(++ageField);
+        if (m.age < CrewManager::kMinAge || m.age > CrewManager::kMaxAge) break;
+
+        const char *pulseField = std::strchr(ageField, kSeparator);
+        if (pulseField == nullptr) break;
+        m.pulse = readNumber(++pulseField);
+        if (m.pulse < kMinLoadedPulse || m.pulse > CrewManager::kMaxPulse) break;
+
+        const char *weightField = std::strchr(pulseField, kSeparator);
+        if (weightField == nullptr) break;
+        const int32_t weight = readNumber(++weightField);
+        if (weight < CrewManager::kMinWeight || weight > CrewManager::kMaxWeight) break;
+        m.weight = static_cast<double>(weight);
+        ok = true;
+    } while (false);
+
+    if (!ok) std::memset(&m, 0, sizeof m);
+    return ok;
+}
+
 }  // namespace
 
 int32_t CrewManager::saveLines(FILEHANDLE scenario) const {
-    if (!ready() || crewCount < 1 || scenario == nullptr) return 0;
-    char key[sizeof kCrewKey];
-    std::memcpy(key, kCrewKey, sizeof key);  // the host's writer takes mutable texts
-
-    for (int32_t i = 0; i < crewCount; ++i) {
-        const CrewMember &m = roster[i];
-        ValueText value;
-        value.text[0] = '\0';
-        value.append(m.role, kMaxRoleChars);
-        value.append(kSeparator);
-        value.append(m.name, kMaxNameChars);
-        value.append(kSeparator);
-        value.appendInt(m.age);
-        value.append(kSeparator);
-        value.appendInt(m.pulse);
-        value.append(kSeparator);
-        value.appendInt(wholeKilograms(m.weight));
-        // One token per line: names of several words keep their spaces as "_".
-        for (size_t c = 0; c < value.used; ++c)
-            if (value.text[c] == ' ') value.text[c] = '_';
-        oapiWriteScenario_string(scenario, key, value.text);
-    }
-    return 1;
+    if (!ready() || scenario == nullptr) return 0;
+    for (int32_t i = 0; i < crewCount; ++i) writeMemberLine(scenario, kCrewKey, roster[i]);
+    CrewMember onItsWay;
+    const bool inFlight = memberOnItsWay(onItsWay);
+    if (inFlight) writeMemberLine(scenario, kTransferKey, onItsWay);
+    return crewCount > 0 || inFlight ? 1 : 0;
 }
 
 int32_t CrewManager::loadLine(const char *line) {
@@ -113,78 +192,31 @@ int32_t CrewManager::loadLine(const char *line) {
         std::memset(roster, 0, sizeof roster);
         crewCount = 0;
         loadedLineCount = 0;
+        std::memset(&arriving, 0, sizeof arriving);
+        arrivingCount = 0;
+        carrierCheck = 1;  // a transfer crew vessel it brings back is settled at the first arrival
         l->setFreeSeats(maxSeats);
         l->setAuxValue(0);
     }
-    if (crewCount >= maxSeats) return 0;
 
-    // Only the key's 8 characters are compared; a shorter line stops at its end.
-    for (size_t i = 0; i < kCrewKeyChars; ++i)
-        if (crew_text::lowerAscii(line[i]) != crew_text::lowerAscii(kCrewKey[i])) return 0;
-
-    const char *p = line + kCrewKeyChars;
-    while (isSpace(*p)) ++p;
-    char token[kTokenChars + 1];
-    size_t tokenLength = 0;
-    while (tokenLength < kTokenChars && p[tokenLength] != '\0' && !isSpace(p[tokenLength])) {
-        token[tokenLength] = p[tokenLength];
-        ++tokenLength;
+    // A member on his way here waits for a seat: the seat limit does not
+    // refuse him, one such line a rover.
+    if (hasKey(line, kTransferKey) && isSpace(line[kTransferKeyChars])) {
+        if (arrivingCount > 0 || !readMemberValue(line + kTransferKeyChars, arriving)) return 0;
+        arrivingCount = 1;
+        publishSeats(false);
+        return 1;
     }
-    token[tokenLength] = '\0';
+    if (crewCount >= maxSeats) return 0;
+    if (!hasKey(line, kCrewKey)) return 0;
 
     const int32_t i = crewCount;
     CrewMember &slot = roster[i];
-    std::memset(&slot, 0, sizeof slot);
-
-    bool ok = false;
-    do {
-        if (token[0] != kSeparator) {
-            size_t n = 0;
-            while (n < static_cast<size_t>(kMaxRoleChars) && token[n] != '\0' && token[n] != kSeparator) {
-                slot.role[n] = token[n];
-                ++n;
-            }
-            slot.role[n] = '\0';
-        }
-
-        const char *nameStart = std::strchr(token, kSeparator);
-        if (nameStart == nullptr) break;
-        ++nameStart;
-        size_t n = 0;
-        while (n < static_cast<size_t>(kMaxNameChars) && nameStart[n] != '\0' && nameStart[n] != kSeparator) {
-            slot.name[n] = nameStart[n] == '_' ? ' ' : nameStart[n];
-            ++n;
-        }
-        slot.name[n] = '\0';
-        sanitizeName(slot.name);
-        if (n == 0) break;
-
-        const char *ageField = std::strchr(nameStart, kSeparator);
-        if (ageField == nullptr) break;
-        slot.age = readNumber(++ageField);
-        if (slot.age < kMinAge || slot.age > kMaxAge) break;
-
-        const char *pulseField = std::strchr(ageField, kSeparator);
-        if (pulseField == nullptr) break;
-        slot.pulse = readNumber(++pulseField);
-        if (slot.pulse < kMinLoadedPulse || slot.pulse > kMaxPulse) break;
-
-        const char *weightField = std::strchr(pulseField, kSeparator);
-        if (weightField == nullptr) break;
-        const int32_t weight = readNumber(++weightField);
-        if (weight < kMinWeight || weight > kMaxWeight) break;
-        slot.weight = static_cast<double>(weight);
-        ok = true;
-    } while (false);
-
-    if (!ok) {
-        std::memset(&slot, 0, sizeof slot);
-        return 0;
-    }
+    if (!readMemberValue(line + kCrewKeyChars, slot)) return 0;
     crewCount = i + 1;
     ++loadedLineCount;
     crewWeightTotal += slot.weight;
     changeEmptyMass(slot.weight);
-    l->setFreeSeats(maxSeats - crewCount);
+    publishSeats(false);
     return 1;
 }

@@ -99,10 +99,10 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
             sawClosed = true;
     }
     if (!found) return sawClosed ? -2 : -1;
-    if (transferInFlight()) return kTransferInFlight;
 
     char name[kCrewVesselNameBytes];
     transferVesselName(peer->GetName(), name);
+    if (transferInFlight() || transferCarrierExists(name)) return kTransferInFlight;
 
     VESSELSTATUS status;
     peer->GetStatus(status);
@@ -116,7 +116,7 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
     // The receiver learns who comes aboard from this file alone: without it
     // the member would leave this roster and reach no other.
     if (!crew_exchange::writeFile(crew_addon::kTransferExchangeFile, crewExchangeRecord))
-        return kTransferFileUnwritable;
+        return kExchangeFileUnwritable;
 
     OBJHANDLE created = oapiCreateVessel(name, crew_addon::kCrewVesselClass, status);
     if (created != nullptr && rotation != nullptr) rotateSpawnedVessel(*rotation, created);
@@ -153,7 +153,11 @@ int32_t AirlockLink::spawnEva(const char *displayName, int32_t age, int32_t spaw
     crew_text::copyBounded(crewExchangeRecord.meshName, sizeof crewExchangeRecord.meshName,
                            meshName != nullptr ? meshName : "", crew_exchange::kMaxTextChars);
     crewExchangeRecord.ejected = ejectFlag;
-    crew_exchange::writeFile(crew_addon::kEvaExchangeFile, crewExchangeRecord);
+    // The crew vessel learns who it carries from this file alone: without
+    // the whole record the member would walk out as nobody, or as whoever
+    // the file named last, and come back aboard so.
+    if (!crew_exchange::writeFile(crew_addon::kEvaExchangeFile, crewExchangeRecord))
+        return kExchangeFileUnwritable;
 
     char name[kCrewVesselNameBytes];
     crew_text::joinBounded(name, sizeof name, crew_addon::kEvaVesselPrefix, displayName,

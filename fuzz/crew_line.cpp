@@ -3,9 +3,10 @@
 //
 // Properties: the roster stays within its seats, every member read is a
 // valid one (name of letters, digits and spaces, numbers in range), the
-// empty mass carries exactly the crew's weight, and the roster saved as
-// scenario lines reads back into a fresh crew unchanged: no member is lost
-// or altered on the way through a scenario file.
+// empty mass carries exactly the crew's weight, at most one member is on
+// his way (a transfer line) and weighs nothing yet, and the roster and that
+// member saved as scenario lines read back into a fresh crew unchanged: no
+// member is lost or altered on the way through a scenario file.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,16 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> lines = fuzzsupport::split(data, size, '\n', kMaxLines);
     int32_t taken = 0;
     for (const std::string &line : lines) {
-        const int32_t before = crew.crewCount;
+        const int32_t before = crew.crewCount, arrivingBefore = crew.arrivingCount;
         const int32_t result = crew.loadLine(line.c_str());
         FUZZ_CHECK(result == 0 || result == 1);
-        if (result == 1) {
+        if (result == 1 && crew.arrivingCount > arrivingBefore) {
+            FUZZ_CHECK(crew.crewCount == before || (taken == 0 && crew.crewCount == 0));
+            taken = crew.crewCount;  // the first line's reset may have emptied the roster
+        } else if (result == 1) {
             ++taken;
             FUZZ_CHECK(crew.crewCount == before + 1 || (taken == 1 && crew.crewCount == 1));
         }
     }
 
     FUZZ_CHECK(crew.crewCount == taken);
+    FUZZ_CHECK(crew.arrivingCount == 0 || crew.arrivingCount == 1);
+    if (crew.arrivingCount == 1) checkMember(crew.arriving);
     FUZZ_CHECK(crew.crewCount >= 0 && crew.crewCount <= seats);
     double weights = 0;
     for (int32_t i = 0; i < crew.crewCount; ++i) {
@@ -78,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Saved and read back: the same roster, in the same order.
     sim::ScenarioWriter writer;
     crew.saveLines(writer.handle());
-    FUZZ_CHECK(writer.lines().size() == static_cast<size_t>(crew.crewCount));
+    FUZZ_CHECK(writer.lines().size() == static_cast<size_t>(crew.crewCount + crew.arrivingCount));
     CrewManager reread{};
     readyRover(world, "Reread", reread, seats);
     for (const std::string &saved : writer.lines()) {
@@ -87,6 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(reread.loadLine(saved.c_str() + start) == 1);
     }
     FUZZ_CHECK(reread.crewCount == crew.crewCount);
+    FUZZ_CHECK(reread.arrivingCount == crew.arrivingCount);
+    if (crew.arrivingCount == 1) {
+        FUZZ_CHECK(std::strcmp(crew.arriving.name, reread.arriving.name) == 0);
+        FUZZ_CHECK(std::strcmp(crew.arriving.role, reread.arriving.role) == 0);
+        FUZZ_CHECK(crew.arriving.age == reread.arriving.age && crew.arriving.pulse == reread.arriving.pulse &&
+                   crew.arriving.weight == reread.arriving.weight);
+    }
     for (int32_t i = 0; i < crew.crewCount; ++i) {
         const CrewMember &a = crew.roster[i], &b = reread.roster[i];
         FUZZ_CHECK(std::strcmp(a.name, b.name) == 0);

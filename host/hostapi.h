@@ -366,6 +366,12 @@ void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string);
 #endif
 bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line);
 char *oapiDebugString();
+// Appends a line to the host's log.
+#if ROVER_HOST_PORT
+void oapiWriteLog(const char *line);
+#else
+void oapiWriteLog(char *line);
+#endif
 
 #if ROVER_HOST_PORT
 void InitLib(void *hModule);

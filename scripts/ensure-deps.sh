@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# Installs, quietly and only when missing, the Debian packages the build and
-# the tests need: compilers (GCC for the normal build, clang with its
-# sanitizer and fuzzer runtimes for the sanitizer and fuzz builds), CMake,
-# Ninja, GoogleTest, Google Benchmark, binutils, CLI11 (the command line) and
-# expat (the tests read the pictures); for the Windows stage (unless
-# ROVER_SKIP_WINE=1) MinGW-w64 and Wine.
+# Installs, quietly and only when missing, the Debian packages the build
+# needs. `ensure-deps.sh sample`: what scripts/sample.sh builds (GCC, CMake,
+# Ninja and CLI11, the command line). Without an argument, what the tests
+# need as well: clang with its sanitizer and fuzzer runtimes (the sanitizer
+# and fuzz builds), GoogleTest, Google Benchmark, binutils and expat (the
+# tests read the pictures); for the Windows stage (unless ROVER_SKIP_WINE=1)
+# MinGW-w64 and Wine.
 # Without root and without sudo it says what to install instead.
 set -euo pipefail
 
+case "${1:-all}" in
+  sample) all=0 ;;
+  all) all=1 ;;
+  *) echo "usage: $0 [sample]" >&2; exit 2 ;;
+esac
+
 missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
-command -v clang++ >/dev/null 2>&1 || missing+=(clang)
-# The sanitizer and fuzzer runtimes come apart from the compiler.
-compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || missing+=(libclang-rt-dev)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
-command -v nm >/dev/null 2>&1 || missing+=(binutils)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
-[ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
-if [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
+if [ "$all" = 1 ]; then
+  command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+  # The sanitizer and fuzzer runtimes come apart from the compiler.
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || missing+=(libclang-rt-dev)
+  command -v nm >/dev/null 2>&1 || missing+=(binutils)
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
+fi
+if [ "$all" = 1 ] && [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   [ -d /usr/src/googletest/googletest ] || missing+=(googletest)
   { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1; } || missing+=(wine64)

@@ -22,7 +22,7 @@ for variant in normal sanitize; do
   fi
   echo "== $variant build ($dir, $cxx)"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DROVER_WARNINGS_AS_ERRORS=ON "${flags[@]}" >/dev/null
+    -DROVER_WARNINGS_AS_ERRORS=ON -DROVER_TESTS=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")

@@ -118,8 +118,10 @@ void appendLine(ScenarioWriter::Impl *writer, std::string line);
 
 // The host's default state lines (see scenario.cpp for the format).
 void writeDefaultState(World &world, Vessel &v, ScenarioWriter::Impl *writer);
-// Applies a default line to the status record; false for a line it does not know.
-bool parseDefaultLine(const std::string &line, ScenarioStatus &status);
+// Applies a default line to the status record; false for a line it does not
+// know or whose values do not read or are out of range (why says which,
+// when given and the line is one of the host's).
+bool parseDefaultLine(const std::string &line, ScenarioStatus &status, std::string *why = nullptr);
 
 // Text helpers
 std::string trimLeft(const std::string &s);

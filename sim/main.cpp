@@ -8,9 +8,12 @@
 // every option; docs/scenario-format.md and docs/script-language.md describe
 // the two input files.
 //
+// The files it writes are checked before anything is loaded (outputs.h),
+// and the log names each one written.
+//
 // Exit codes: 0 the run completed and every check passed; 1 something could
 // not be loaded or a command could not run (the message names the file and
-// line); 2 a bad command line or script; 3 a check failed.
+// line); 2 a bad command line, script or output file; 3 a check failed.
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
@@ -20,18 +23,17 @@
 #include <unistd.h>
 #endif
 
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "options.h"
+#include "outputs.h"
 #include "reports.h"
 #include "script.h"
 #include "world.h"
@@ -40,25 +42,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRunMargin = 2.0;          // s past the script's last command
-constexpr double kMaxRunTime = 1e6;         // s
-constexpr long kMaxFrames = 100000000;      // steps
+constexpr double kRunMargin = 2.0;  // s past the script's last command
 
 enum Exit { kOk = 0, kLoadError = 1, kUsageError = 2, kCheckFailed = 3 };
 
-// Everything the command line can ask for.
-struct Options {
-    std::string scenario;
-    std::optional<long> maxFrames;
-    std::optional<double> until;
-    std::string root;
-    std::vector<std::string> plugins;
-    std::optional<unsigned long long> seed;
-    std::optional<double> step;
-    std::string dynamics = "on";
-    std::string script, saveTo, trace, plot;
-    bool quiet = false;
-};
+// A message on standard error; bytes that are not printable are escaped.
+void complain(const std::string &message) {
+    std::fprintf(stderr, "simhost: %s\n", sim::shownText(message, std::string::npos).c_str());
+}
 
 std::string programFolder(const char *argv0) {
     std::error_code ec;
@@ -84,7 +75,7 @@ public:
             const bool important = e.text.rfind("warning", 0) == 0 || e.text.find("check failed") != std::string::npos;
             if (!quiet_ || important) {
                 clearProgress();
-                std::printf("%10.3f  %s\n", e.simt, e.text.c_str());
+                std::printf("%10.3f  %s\n", e.simt, sim::shownText(e.text, std::string::npos).c_str());
             }
             if (isEvent(e.text)) recorder_.event(world_, e);
         }
@@ -126,7 +117,7 @@ private:
 // which is when crews change.
 class CrewWatch {
 public:
-    explicit CrewWatch(sim::World &world) : world_(world) {}
+    CrewWatch(sim::World &world, simcli::Recorder &recorder) : world_(world), recorder_(recorder) {}
     void update() {
         if (world_.log().size() == seenLog_) return;
         std::map<std::string, std::set<std::string>> now;
@@ -147,6 +138,7 @@ public:
                     for (const std::string &name : names)
                         if (!before_[rover].count(name)) world_.note("crew: " + name + " boarded " + rover);
         }
+        recorder_.crew(world_.simTime(), now);
         before_ = std::move(now);
         started_ = true;
         seenLog_ = world_.log().size();
@@ -154,6 +146,7 @@ public:
 
 private:
     sim::World &world_;
+    simcli::Recorder &recorder_;
     std::map<std::string, std::set<std::string>> before_;
     size_t seenLog_ = static_cast<size_t>(-1);
     bool started_ = false;
@@ -162,61 +155,11 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
-    Options o;
-    CLI::App app{"Runs a scenario headless on the stand-in host: loads the plug-ins and the vessel modules, creates\n"
-                 "the vessels, runs the script's commands and checks at their times and prints what happened.\n"
-                 "Exit codes: 0 done, every check passed; 1 cannot load or run; 2 bad command line or script;\n"
-                 "3 a check failed.",
-                 "simhost"};
-    app.option_defaults()->always_capture_default();
-    app.add_option("--scenariox", o.scenario, "scenario file to run (docs/scenario-format.md)");
-    app.add_option("--script", o.script, "timed commands and checks (docs/script-language.md)");
-    app.add_option("--maxframes", o.maxFrames, "steps to run (default: until the script's last command + 2 s)")
-        ->check(CLI::Range(0L, kMaxFrames));
-    app.add_option("--until", o.until, "simulation time to run to, s (instead of --maxframes)")
-        ->check(CLI::Range(0.0, kMaxRunTime));
-    app.add_option("--step", o.step, "host step, s, 0.001 to 10 (default: the scenario's, else 0.02)")
-        ->check(CLI::Validator(
-            [](std::string &text) {
-                double s = 0;
-                return simcli::parseNumber(text, s) && s >= sim::kMinStep && s <= sim::kMaxStep
-                           ? std::string()
-                           : "--step needs a number of seconds from 0.001 to 10, not " + text;
-            },
-            "SECONDS"));
-    app.add_option("--seed", o.seed, "random seed (default: the scenario's, else 1)");
-    app.add_option("--dynamics", o.dynamics, "rigid-body motion (off: vessels keep their velocities)")
-        ->check(CLI::IsMember({"on", "off"}));
-    app.add_option("--plugin", o.plugins, "plug-in to load first (repeatable), e.g. Modules/OrbiterSound.so");
-    app.add_option("--save", o.saveTo, "write the scenario as it stands after the run");
-    app.add_option("--trace", o.trace, "write a CSV row per vessel per step (columns in docs/script-language.md)");
-    app.add_option("--plot", o.plot, "write an SVG top-down map of the tracks, airlock boxes and events");
-    app.add_option("--root", o.root, "the host's installation folder (default: the program's folder)");
-    app.add_flag("--quiet,-q", o.quiet, "print only warnings, failed checks and the summary");
-    // Only --name=value options: name the first one that is not ours.
-    for (int i = 1; i < argc; ++i) {
-        std::string key = argv[i];
-        key = key.substr(0, key.find('='));
-        if (key != "-q" && key != "-h" && app.get_option_no_throw(key) == nullptr) {
-            std::fprintf(stderr, "simhost: unknown option %s (simhost --help lists them)\n", key.c_str());
-            return kUsageError;
-        }
-    }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "simhost: %s\n(simhost --help lists every option)\n", e.what());
-        return kUsageError;
-    }
-    if (o.scenario.empty()) {
-        std::fprintf(stderr, "simhost: no scenario given (--scenariox=FILE)\n");
-        return kUsageError;
-    }
-    if (o.maxFrames && o.until) {
-        std::fprintf(stderr, "simhost: give --maxframes or --until, not both\n");
-        return kUsageError;
+    simcli::Options o;
+    switch (simcli::parseCommandLine(argc, argv, o)) {
+    case simcli::Parsed::Run: break;
+    case simcli::Parsed::Done: return kOk;
+    case simcli::Parsed::Error: return kUsageError;
     }
     const std::string userFolder = fs::current_path().string();
     const std::string scenario = fromUser(userFolder, o.scenario);
@@ -226,13 +169,31 @@ int main(int argc, char **argv) {
     simcli::Script script;
     std::string error;
     if (!o.script.empty() && !simcli::readScript(fromUser(userFolder, o.script), o.script, userFolder, script, error)) {
-        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        complain(error);
         return kUsageError;
+    }
+    // So are the files it will write: never over an input, each where a file can be made.
+    const std::string tracePath = fromUser(userFolder, o.trace), plotPath = fromUser(userFolder, o.plot);
+    const std::string savePath = fromUser(userFolder, o.saveTo);
+    {
+        std::vector<simcli::RunFile> inputs{{scenario, "the scenario " + o.scenario}}, outputs;
+        if (!o.script.empty()) inputs.push_back({fromUser(userFolder, o.script), "the script " + o.script});
+        for (const std::string &p : o.plugins) inputs.push_back({p, "the plug-in " + p});
+        if (!o.trace.empty()) outputs.push_back({tracePath, "--trace=" + o.trace});
+        if (!o.plot.empty()) outputs.push_back({plotPath, "--plot=" + o.plot});
+        if (!o.saveTo.empty()) outputs.push_back({savePath, "--save=" + o.saveTo});
+        for (const simcli::Command &c : script.commands)
+            if (c.op == simcli::Op::Save)
+                outputs.push_back({c.file, o.script + ":" + std::to_string(c.line) + ": save " + c.other, true});
+        if (std::string why = simcli::checkOutputs(outputs, inputs); !why.empty()) {
+            complain(why + "; nothing was run");
+            return kUsageError;
+        }
     }
 
     sim::Settings settings;
     settings.root = o.root.empty() ? programFolder(argv[0]) : fromUser(userFolder, o.root);
-    settings.dynamics = o.dynamics == "on";
+    settings.dynamics = o.dynamics;
     settings.plainVesselForUnknownClass = false;  // as the host: every class needs its configuration
     settings.cameraVisuals = true;  // as the host draws: the focus vessel and those near it have visuals
     // The host runs in its installation folder: modules resolve their
@@ -240,7 +201,7 @@ int main(int argc, char **argv) {
     std::error_code ec;
     fs::current_path(settings.root, ec);
     if (ec) {
-        std::fprintf(stderr, "simhost: cannot enter %s: %s\n", settings.root.c_str(), ec.message().c_str());
+        complain("cannot enter " + settings.root + ": " + ec.message());
         return kLoadError;
     }
     sim::World world(settings);
@@ -252,7 +213,7 @@ int main(int argc, char **argv) {
         sim::LoadResult r = world.loadPlugin(plugin);
         printer.flush();
         if (r.module == nullptr) {
-            std::fprintf(stderr, "simhost: %s\n", r.error.c_str());
+            complain(r.error);
             return kLoadError;
         }
     }
@@ -261,7 +222,7 @@ int main(int argc, char **argv) {
                     settings.root.c_str());
     if (!world.loadScenario(scenario, &error)) {
         printer.flush();
-        std::fprintf(stderr, "simhost: %s: %s\n", o.scenario.c_str(), error.c_str());
+        complain(o.scenario + ": " + error);
         return kLoadError;
     }
     // The command line has the last word on the environment.
@@ -274,8 +235,13 @@ int main(int argc, char **argv) {
     if (o.maxFrames) frames = *o.maxFrames;
     else if (o.until) frames = static_cast<long>(std::ceil(*o.until / step - 1e-9));
     else frames = static_cast<long>(std::ceil((script.lastTime() + kRunMargin) / step - 1e-9));
-    if (frames > kMaxFrames) {
-        std::fprintf(stderr, "simhost: %ld steps of %g s is more than %ld\n", frames, step, kMaxFrames);
+    if (frames > simcli::kMaxFrames) {
+        // Only the script can ask for more: the options are bounded.
+        std::fprintf(stderr,
+                     "simhost: %s:%d: at %g s: a run to this command and %g s more takes %ld steps of %g s, more than "
+                     "%ld (a longer --step takes fewer)\n",
+                     o.script.c_str(), script.commands.back().line, script.lastTime(), kRunMargin, frames, step,
+                     simcli::kMaxFrames);
         return kUsageError;
     }
     const double end = frames * step;
@@ -293,8 +259,8 @@ int main(int argc, char **argv) {
             const bool namesVessel = name == &c.vessel ? !c.vessel.empty() && !checksPresence
                                                        : c.op == simcli::Op::Dock || c.op == simcli::Op::WalkTo;
             if (namesVessel && world.findByName(*name) == nullptr) {
-                std::fprintf(stderr, "simhost: %s:%d: no vessel %s in the scenario\n", o.script.c_str(), c.line,
-                             name->c_str());
+                complain(o.script + ":" + std::to_string(c.line) + ": no vessel " + sim::shownText(*name) +
+                         " in the scenario");
                 return kLoadError;
             }
         }
@@ -303,16 +269,17 @@ int main(int argc, char **argv) {
         std::printf("simhost: step %g s, seed %llu, gravity %g m/s^2, running %ld steps to %.3f s\n", step,
                     static_cast<unsigned long long>(world.settings().seed), world.settings().gravity, frames, end);
 
-    std::FILE *trace = nullptr;
-    const std::string tracePath = fromUser(userFolder, o.trace), plotPath = fromUser(userFolder, o.plot);
-    const std::string savePath = fromUser(userFolder, o.saveTo);
-    if (!tracePath.empty() && (trace = std::fopen(tracePath.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "simhost: cannot write %s\n", tracePath.c_str());
-        return kLoadError;
+    simcli::OutputFile trace;
+    if (!tracePath.empty()) {
+        if (!trace.open(tracePath, error)) {
+            complain("cannot write --trace=" + o.trace + ": " + error);
+            return kLoadError;
+        }
+        recorder.setTrace(trace.stream());
     }
-    recorder.setTrace(trace);
     simcli::ScriptRunner runner(world, script);
-    CrewWatch crew(world);
+    CrewWatch crew(world, recorder);
+    recorder.setSpan(end);
     crew.update();
     recorder.sample(world);
     printer.flush();
@@ -321,7 +288,7 @@ int main(int argc, char **argv) {
     for (; frame < frames; ++frame) {
         if (!runner.runDue(error)) {
             printer.flush();
-            std::fprintf(stderr, "simhost: %s\n", error.c_str());
+            complain(error);
             status = kLoadError;
             break;
         }
@@ -334,38 +301,41 @@ int main(int argc, char **argv) {
         printer.progress(world.simTime(), end);
     }
     if (status == kOk && !runner.runDue(error)) {  // commands at the run's very end
-        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        complain(error);
         status = kLoadError;
     }
     printer.flush();
     printer.clearProgress();
-    if (trace != nullptr && std::fclose(trace) != 0) {
-        std::fprintf(stderr, "simhost: cannot write %s\n", tracePath.c_str());
+    // The files written, each named in the log.
+    auto written = [&](const char *what, const std::string &path) {
+        if (!o.quiet) std::printf("%10.3f  %s %s\n", world.simTime(), what, path.c_str());
+    };
+    auto failed = [&](const std::string &why) {
+        complain(why);
         status = kLoadError;
+    };
+    recorder.setTrace(nullptr);
+    if (!tracePath.empty()) {
+        if (trace.commit(error)) written("trace", tracePath);
+        else failed(error);
     }
     if (!savePath.empty()) {
-        std::ofstream out(savePath, std::ios::binary);
-        out << world.saveScenarioText();
-        if (!out) {
-            std::fprintf(stderr, "simhost: cannot write %s\n", savePath.c_str());
-            return kLoadError;
-        }
-        if (!o.quiet) std::printf("%10.3f  saved %s\n", world.simTime(), savePath.c_str());
+        if (simcli::writeWholeFile(savePath, world.saveScenarioText(), error)) written("saved", savePath);
+        else failed(error);
     }
     if (!plotPath.empty()) {
-        std::ofstream out(plotPath, std::ios::binary);
-        out << recorder.svg(world, fs::path(o.scenario).filename().string() + " at " + std::to_string(world.simTime()).substr(0, 6) + " s");
-        if (!out) {
-            std::fprintf(stderr, "simhost: cannot write %s\n", plotPath.c_str());
-            return kLoadError;
-        }
-        if (!o.quiet) std::printf("%10.3f  picture %s\n", world.simTime(), plotPath.c_str());
+        char at[64];
+        std::snprintf(at, sizeof at, " at %.3f s", world.simTime());
+        const std::string title = fs::path(o.scenario).filename().string() + at;
+        if (simcli::writeWholeFile(plotPath, recorder.svg(world, title), error)) written("picture", plotPath);
+        else failed(error);
     }
     if (!o.quiet)
-        for (const std::string &line : simcli::foldPluginReports(world.pluginReports()))
+        for (const std::string &line : simcli::foldPluginReports(world.pluginReports(), recorder.vesselNames()))
             std::printf("%10s  %s\n", "", line.c_str());
     std::printf("\n%s\n", simcli::summaryTable(world).c_str());
-    for (const std::string &f : runner.failures()) std::printf("FAILED %s\n", f.c_str());
+    for (const std::string &f : runner.failures())
+        std::printf("FAILED %s\n", sim::shownText(f, std::string::npos).c_str());
     std::printf("simhost: %ld steps, simulation time %.3f s, %zu vessels, checks: %d passed, %d failed\n", frame,
                 world.simTime(), world.vessels().size(), runner.passed(), runner.failed());
     if (status != kOk) return status;

@@ -148,6 +148,12 @@ char *oapiDebugString() {
     return w != nullptr ? w->debug.data() : spareDebugLine();
 }
 
+void oapiWriteLog(char *line) {
+    sim::World::Impl *w = sim::currentWorld();
+    if (w == nullptr || line == nullptr) return;
+    w->note(std::string("log: ") + line);
+}
+
 void InitLib(HINSTANCE hModule) {
     sim::World::Impl *w = sim::currentWorld();
     if (w == nullptr) return;

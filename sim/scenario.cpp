@@ -14,8 +14,10 @@
 //   PRPLEVEL i:l i:l ...   propellant level 0..1 of tank i             (when it has tanks)
 //   DOCKINFO p:q,NAME ...  own port p docked to port q of vessel NAME  (only when docked)
 //
-// A line the default parser does not know is kept in the vessel's
-// unparsedLines; the real host would ignore it.
+// Positions, velocities and turn rates beyond the limits of world.h
+// (kMaxCoordinate, kMaxSpeed, kMaxTurnRate) do not read. A line the default
+// parser does not know is kept in the vessel's unparsedLines; the real host
+// would ignore it.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -248,46 +250,59 @@ bool dockLinks(const std::string &line, std::vector<ScenarioStatus::DockLink> &l
 
 }  // namespace
 
-bool parseDefaultLine(const std::string &line, ScenarioStatus &status) {
+bool parseDefaultLine(const std::string &line, ScenarioStatus &status, std::string *why) {
     std::vector<std::string> w = words(line);
     if (w.empty()) return false;
     const std::string &key = w[0];
+    auto refused = [&](const std::string &reason) {
+        if (why != nullptr) *why = reason;
+        return false;
+    };
+    // Three numbers, each within limit (in the line's unit).
+    auto vectorWithin = [&](double limit, const char *unit, VECTOR3 &v) {
+        if (!vector3(w, v)) return refused("expected " + key + " with three finite numbers");
+        for (double x : {v.x, v.y, v.z})
+            if (std::fabs(x) > limit)
+                return refused(key + " " + formatNumber(x) + " is out of range: -" + formatNumber(limit) + " to " +
+                               formatNumber(limit) + " " + unit);
+        return true;
+    };
     VECTOR3 v;
     if (equalsIgnoreCase(key, "STATUS")) {
-        if (w.size() < 2 || w.size() > 3) return false;
+        if (w.size() < 2 || w.size() > 3) return refused("expected STATUS Landed or STATUS Orbiting");
         if (equalsIgnoreCase(w[1], "Landed")) status.landed = true;
         else if (equalsIgnoreCase(w[1], "Orbiting")) status.landed = false;
-        else return false;
+        else return refused("expected STATUS Landed or STATUS Orbiting");
         return true;
     }
     if (equalsIgnoreCase(key, "POS")) {
-        if (!vector3(w, v)) return false;
+        if (!vectorWithin(kMaxCoordinate, "m", v)) return false;
         status.position = v;
         return true;
     }
     if (equalsIgnoreCase(key, "VEL")) {
-        if (!vector3(w, v)) return false;
+        if (!vectorWithin(kMaxSpeed, "m/s", v)) return false;
         status.velocity = v;
         return true;
     }
     if (equalsIgnoreCase(key, "HEADING")) {
         double h;
-        if (w.size() != 2 || !toNumber(w[1], h)) return false;
+        if (w.size() != 2 || !toNumber(w[1], h)) return refused("expected HEADING with one finite number of degrees");
         status.rotation = rotationFromAngles(_V(0, h / kDegPerRad, 0));
         return true;
     }
     if (equalsIgnoreCase(key, "AROT")) {
-        if (!vector3(w, v)) return false;
+        if (!vector3(w, v)) return refused("expected AROT with three finite numbers of degrees");
         status.rotation = rotationFromAngles(scale(v, 1.0 / kDegPerRad));
         return true;
     }
     if (equalsIgnoreCase(key, "VROT")) {
-        if (!vector3(w, v)) return false;
+        if (!vectorWithin(kMaxTurnRate, "deg/s", v)) return false;
         status.angularVelocity = scale(v, 1.0 / kDegPerRad);
         return true;
     }
     if (equalsIgnoreCase(key, "PRPLEVEL")) {
-        if (w.size() < 2) return false;
+        if (w.size() < 2) return refused("expected PRPLEVEL TANK:LEVEL ...");
         std::map<int, double> levels;
         for (size_t i = 1; i < w.size(); ++i) {
             size_t colon = w[i].find(':');
@@ -295,7 +310,8 @@ bool parseDefaultLine(const std::string &line, ScenarioStatus &status) {
             double level;
             if (colon == std::string::npos || !toInt(w[i].substr(0, colon), index) ||
                 !toNumber(w[i].substr(colon + 1), level) || index < 0 || level < 0 || level > 1)
-                return false;
+                return refused("expected PRPLEVEL TANK:LEVEL ..., a tank number and a level from 0 to 1, not " +
+                               shownText(w[i]));
             levels[index] = level;
         }
         for (auto &[i, l] : levels) status.propellantLevels[i] = l;
@@ -303,7 +319,7 @@ bool parseDefaultLine(const std::string &line, ScenarioStatus &status) {
     }
     if (equalsIgnoreCase(key, "DOCKINFO")) {
         std::vector<ScenarioStatus::DockLink> links;
-        if (!dockLinks(line, links)) return false;
+        if (!dockLinks(line, links)) return refused("expected DOCKINFO PORT:PORT,NAME ...");
         status.docks.insert(status.docks.end(), links.begin(), links.end());
         return true;
     }

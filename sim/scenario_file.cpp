@@ -1,8 +1,10 @@
 // Scenario files of the world: reading a whole file (checked before any
 // vessel is created), the environment section, and saving.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +30,11 @@ std::vector<std::string> splitLines(const std::string &text) {
 // ---------------------------------------------------------------- scenario files
 
 bool World::loadScenario(const std::string &path, std::string *error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (error != nullptr) *error = "cannot read scenario " + path + ": it is a folder";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error != nullptr) *error = "cannot read scenario " + path + ": " + std::strerror(errno);
@@ -51,6 +58,17 @@ struct ScenarioBlock {
     std::vector<int> lineNumbers;   // of each state line
 };
 
+// A PRPLEVEL or DOCKINFO line of a block, checked again once the vessels
+// exist: the tanks and ports it names must be there.
+struct ReferenceLine {
+    size_t block;
+    int line;
+    std::string text;
+    ScenarioStatus status;
+};
+
+const std::vector<std::string> kEnvironmentKeys = {"Date", "Gravity", "Step", "Seed"};
+
 bool isHostStateKey(const std::string &line) {
     static const char *const kKeys[] = {"STATUS", "POS", "VEL", "HEADING", "AROT", "VROT", "PRPLEVEL", "DOCKINFO"};
     std::string key = trim(line);
@@ -72,6 +90,9 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
         return false;
     };
     std::vector<std::string> lines = splitLines(text);
+    // A byte-order mark some editors put before UTF-8 text is not part of the first line.
+    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
+    const std::string &source = impl_->scenarioSource;
     enum class Section { None, Environment, Ships, Focus } section = Section::None;
     std::string focusName;
     int focusLine = 0;
@@ -79,6 +100,7 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
     std::vector<ScenarioBlock> blocks;
     std::vector<std::string> environment;
     std::vector<int> environmentLines;
+    std::vector<ReferenceLine> references;
     for (size_t n = 0; n < lines.size(); ++n) {
         std::string t = trim(lines[n]);
         const int number = static_cast<int>(n + 1);
@@ -108,17 +130,22 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
             }
             size_t colon = t.find(':');
             if (colon == std::string::npos || colon == 0 || colon + 1 == t.size())
-                return fail(where + "expected Name:Class, found \"" + t + "\"");
+                return fail(where + "expected Name:Class, found \"" + shownText(t) + "\"");
             ScenarioBlock b;
             b.name = trim(t.substr(0, colon));
             b.className = trim(t.substr(colon + 1));
             b.line = number;
             for (const ScenarioBlock &other : blocks)
                 if (other.name == b.name)
-                    return fail(where + "a second vessel named " + b.name + " (the first is on line " +
+                    return fail(where + "a second vessel named " + shownText(b.name) + " (the first is on line " +
                                 std::to_string(other.line) + ")");
-            if (!impl_->settings.plainVesselForUnknownClass && !impl_->classInfo(b.className).found)
-                return fail(where + "unknown vessel class " + b.className + ": no " + impl_->classInfo(b.className).configPath);
+            const Impl::ClassInfo info = impl_->classInfo(b.className);
+            if (!impl_->settings.plainVesselForUnknownClass && !info.found)
+                return fail(where + "unknown vessel class " + shownText(b.className) + ": no " + info.configPath);
+            if (info.found && info.moduleName.empty())
+                impl_->note("warning: " + source + ":" + std::to_string(number) + ": " + info.configPath +
+                            " has no \"Module = NAME\" line: " + shownText(b.name) +
+                            " is a vessel without a module, with the host's default behaviour");
             blocks.push_back(std::move(b));
             inBlock = true;
             continue;
@@ -129,8 +156,12 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
         }
         if (isHostStateKey(t)) {
             ScenarioStatus probe;
-            if (!parseDefaultLine(t, probe))
-                return fail(where + blocks.back().name + ": the host's state line does not read: \"" + t + "\"");
+            std::string why;
+            if (!parseDefaultLine(t, probe, &why))
+                return fail(where + shownText(blocks.back().name) + ": the host's state line does not read: \"" +
+                            shownText(t) + "\": " + why);
+            if (!probe.docks.empty() || !probe.propellantLevels.empty())
+                references.push_back({blocks.size() - 1, number, t, probe});
         }
         blocks.back().lines.push_back(lines[n]);
         blocks.back().lineNumbers.push_back(number);
@@ -138,15 +169,38 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
     if (inBlock) return fail("line " + std::to_string(blocks.back().line) + ": vessel " + blocks.back().name + ": block not closed by END");
     if (section == Section::Ships) return fail("ships section not closed by END_SHIPS");
     if (section == Section::Environment) return fail("environment section not closed by END_ENVIRONMENT");
-    for (size_t i = 0; i < environment.size(); ++i)
+    for (size_t i = 0; i < environment.size(); ++i) {
+        const std::string key = environment[i].substr(0, environment[i].find_first_of(" \t"));
+        bool known = key.empty();
+        for (const std::string &k : kEnvironmentKeys) known = known || equalsIgnoreCase(key, k);
+        if (!known) {
+            // The host reads more of this section than the plain needs: a warning, not an error.
+            const std::string near = nearestName(key, kEnvironmentKeys);
+            impl_->note("warning: " + source + ":" + std::to_string(environmentLines[i]) +
+                        ": unknown environment line \"" + shownText(environment[i]) + "\" (ignored" +
+                        (near.empty() ? std::string("; the plain reads Date MJD, Gravity, Step and Seed")
+                                      : "; did you mean " + near + "?") +
+                        ")");
+            continue;
+        }
         if (std::string why = applyEnvironmentLine(environment[i]); !why.empty())
-            return fail("line " + std::to_string(environmentLines[i]) + ": " + why);
-    if (!sawShips) return fail("line " + std::to_string(lines.size()) + ": no ships section (BEGIN_SHIPS ... END_SHIPS)");
-    if (!focusName.empty()) {
-        bool known = false;
-        for (const ScenarioBlock &b : blocks) known = known || b.name == focusName;
-        if (!known) return fail("line " + std::to_string(focusLine) + ": focus vessel " + focusName + " is not in the scenario");
+            return fail("line " + std::to_string(environmentLines[i]) + ": " + shownText(why));
     }
+    if (!sawShips) return fail("line " + std::to_string(lines.size()) + ": no ships section (BEGIN_SHIPS ... END_SHIPS)");
+    auto inScenario = [&](const std::string &name) {
+        for (const ScenarioBlock &b : blocks)
+            if (b.name == name) return true;
+        return false;
+    };
+    if (!focusName.empty() && !inScenario(focusName))
+        return fail("line " + std::to_string(focusLine) + ": focus vessel " + shownText(focusName) +
+                    " is not in the scenario");
+    for (const ReferenceLine &r : references)
+        for (const ScenarioStatus::DockLink &link : r.status.docks)
+            if (!inScenario(link.other))
+                return fail("line " + std::to_string(r.line) + ": " + shownText(blocks[r.block].name) + ": \"" +
+                            shownText(r.text) + "\" names the vessel " + shownText(link.other) +
+                            ", which is not in the scenario");
 
     for (const ScenarioBlock &b : blocks) {
         std::string why;
@@ -160,18 +214,66 @@ bool World::loadScenarioText(const std::string &text, std::string *error) {
             for (size_t k = 0; k < b.lines.size(); ++k) {
                 if (used[k] || trim(b.lines[k]) != trim(unparsed)) continue;
                 used[k] = true;
-                impl_->note("warning: " + impl_->scenarioSource + ":" + std::to_string(b.lineNumbers[k]) + ": " +
-                            b.name + " took no line \"" + trim(unparsed) + "\" (ignored)");
+                impl_->note("warning: " + source + ":" + std::to_string(b.lineNumbers[k]) + ": " +
+                            shownText(b.name) + " took no line \"" + shownText(trim(unparsed)) + "\" (ignored)");
                 break;
             }
         }
     }
     impl_->resolvePendingDocks();
+    // The tanks and ports the lines name, among those the vessels have: the
+    // host ignores the others, and says so. (Only lines the module handed on.)
+    for (const ReferenceLine &r : references) {
+        Vessel *v = findByName(blocks[r.block].name);
+        if (v == nullptr || std::find_if(v->parsedLines.begin(), v->parsedLines.end(), [&](const std::string &p) {
+                                return trim(p) == r.text;
+                            }) == v->parsedLines.end())
+            continue;
+        auto warn = [&](const std::string &why, const std::string &what) {
+            impl_->note("warning: " + source + ":" + std::to_string(r.line) + ": " + why + ": " + what + " \"" +
+                        shownText(r.text) + "\" is ignored");
+        };
+        const std::string name = shownText(v->name);
+        for (const auto &[index, level] : r.status.propellantLevels)
+            if (static_cast<size_t>(index) >= v->tanks.size())
+                warn(name + " has no propellant tank " + std::to_string(index) + " (it has " +
+                         std::to_string(v->tanks.size()) + ")",
+                     "its level in");
+        for (const ScenarioStatus::DockLink &link : r.status.docks) {
+            Vessel *other = findByName(link.other);
+            if (other == nullptr) continue;
+            const std::string entry = "the dock " + std::to_string(link.port) + ":" + std::to_string(link.otherPort) + " in";
+            if (link.port >= v->docks.size())
+                warn(name + " has no docking port " + std::to_string(link.port) + " (it has " +
+                         std::to_string(v->docks.size()) + ")",
+                     entry);
+            else if (link.otherPort >= other->docks.size())
+                warn(shownText(other->name) + " has no docking port " + std::to_string(link.otherPort) + " (it has " +
+                         std::to_string(other->docks.size()) + ")",
+                     entry);
+            else if (v->docks[link.port]->docked != other->handle || v->docks[link.port]->dockedPort != link.otherPort)
+                warn("port " + std::to_string(link.port) + " of " + name + " or port " + std::to_string(link.otherPort) +
+                         " of " + shownText(other->name) + " is docked elsewhere",
+                     entry);
+        }
+    }
     if (!focusName.empty()) setFocus(findByName(focusName)->handle);
     ActiveWorld active(impl_.get());
     impl_->updateVisuals();  // the first frame
     impl_->checkDebugLine();
     return true;
+}
+
+void World::endSession() {
+    ActiveWorld active(impl_.get());
+    impl_->tearingDown = true;  // as at the world's end: no focus handed from vessel to vessel
+    while (!impl_->vessels.empty()) impl_->destroy(*impl_->vessels.back());
+    impl_->tearingDown = false;
+    impl_->focus = nullptr;
+    impl_->pendingDocks.clear();
+    for (size_t i = impl_->modules.size(); i-- > 0;)
+        if (!impl_->modules[i]->plugin) unloadModule(impl_->modules[i].get());
+    impl_->note("session ended");
 }
 
 std::string World::applyEnvironmentLine(const std::string &line) {

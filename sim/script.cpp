@@ -1,11 +1,14 @@
 // Scripts: read once into typed commands, then run at their times.
 #include "script.h"
 
+#include "outputs.h"
 #include "reports.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,43 +104,43 @@ std::string parseCommand(const std::vector<std::string> &w, const std::string &r
     if (name == "key") {
         c.op = Op::Key;
         if (args < 1 || args > 2 || (args == 2 && w[2] != "up")) return "expected: key KEY [up]";
-        if (!keyCode(w[1], c.key)) return "unknown key " + w[1] + " (ESCAPE 1 2 E S D G C N, or 0xNN)";
+        if (!keyCode(w[1], c.key)) return "unknown key " + sim::shownText(w[1]) + " (ESCAPE 1 2 E S D G C N, or 0xNN)";
         c.keyUp = args == 2;
     } else if (name == "thrust") {
         c.op = Op::Thrust;
         if (!(why = need(3, "thrust VESSEL GROUP LEVEL")).empty()) return why;
         c.vessel = w[1];
-        if (!groupType(w[2], c.group)) return "expected: thrust VESSEL GROUP LEVEL, GROUP one of main retro hover yawleft yawright, not " + w[2];
+        if (!groupType(w[2], c.group)) return "expected: thrust VESSEL GROUP LEVEL, GROUP one of main retro hover yawleft yawright, not " + sim::shownText(w[2]);
         if (!parseNumber(w[3], c.level) || c.level < 0 || c.level > 1)
-            return "expected: thrust VESSEL GROUP LEVEL, the level a number from 0 to 1, not " + w[3];
+            return "expected: thrust VESSEL GROUP LEVEL, the level a number from 0 to 1, not " + sim::shownText(w[3]);
     } else if (name == "rudder") {
         c.op = Op::Rudder;
         if (!(why = need(2, "rudder VESSEL LEVEL")).empty()) return why;
         c.vessel = w[1];
         if (!parseNumber(w[2], c.level) || c.level < -1 || c.level > 1)
-            return "expected: rudder VESSEL LEVEL, the level a number from -1 to 1, not " + w[2];
+            return "expected: rudder VESSEL LEVEL, the level a number from -1 to 1, not " + sim::shownText(w[2]);
     } else if (name == "focus" || name == "delete" || name == "board" || name == "report") {
         c.op = name == "focus" ? Op::Focus : name == "delete" ? Op::Delete : name == "board" ? Op::Board : Op::Report;
-        if (args != 1) return "expected: " + name + " VESSEL";
+        if (args != 1) return "expected: " + sim::shownText(name) + " VESSEL";
         c.vessel = w[1];
     } else if (name == "dock") {
         c.op = Op::Dock;
         if (!(why = need(4, "dock VESSEL PORT VESSEL PORT")).empty()) return why;
         c.vessel = w[1];
         c.other = w[3];
-        if (!parseCount(w[2], 1000, port)) return "a port is a whole number, not " + w[2];
+        if (!parseCount(w[2], 1000, port)) return "a port is a whole number, not " + sim::shownText(w[2]);
         c.port = static_cast<UINT>(port);
-        if (!parseCount(w[4], 1000, port)) return "a port is a whole number, not " + w[4];
+        if (!parseCount(w[4], 1000, port)) return "a port is a whole number, not " + sim::shownText(w[4]);
         c.otherPort = static_cast<UINT>(port);
     } else if (name == "undock") {
         c.op = Op::Undock;
         if (!(why = need(2, "undock VESSEL PORT")).empty()) return why;
         c.vessel = w[1];
-        if (!parseCount(w[2], 1000, port)) return "a port is a whole number, not " + w[2];
+        if (!parseCount(w[2], 1000, port)) return "a port is a whole number, not " + sim::shownText(w[2]);
         c.port = static_cast<UINT>(port);
-    } else if (name == "save") {
-        c.op = Op::Save;
-        if (!(why = need(1, "save FILE")).empty()) return why;
+    } else if (name == "save" || name == "load") {
+        c.op = name == "save" ? Op::Save : Op::Load;
+        if (!(why = need(1, c.op == Op::Save ? "save FILE" : "load FILE")).empty()) return why;
         c.file = (fs::path(userFolder) / w[1]).lexically_normal().string();
         c.other = w[1];  // as the user named it
     } else if (name == "walk") {
@@ -164,7 +167,7 @@ std::string parseCommand(const std::vector<std::string> &w, const std::string &r
                 c.file.pop_back();
         } else if (what == "exists" || what == "absent") {
             c.op = what == "exists" ? Op::CheckExists : Op::CheckAbsent;
-            if (args != 2) return "expected: expect " + what + " VESSEL";
+            if (args != 2) return "expected: expect " + sim::shownText(what) + " VESSEL";
             c.vessel = w[2];
         } else if (what == "crew") {
             c.op = Op::CheckCrew;
@@ -173,25 +176,25 @@ std::string parseCommand(const std::vector<std::string> &w, const std::string &r
             c.other = w[3];
             for (size_t i = 4; i + 1 < w.size(); i += 2) {
                 unsigned long long n = 0;
-                if (!parseCount(w[i + 1], 1000, n)) return w[i] + " must be a whole number from 0 to 1000, not " + w[i + 1];
+                if (!parseCount(w[i + 1], 1000, n)) return sim::shownText(w[i]) + " must be a whole number from 0 to 1000, not " + sim::shownText(w[i + 1]);
                 if (w[i] == "age") c.age = static_cast<int>(n);
                 else if (w[i] == "pulse") c.pulse = static_cast<int>(n);
                 else if (w[i] == "weight") c.weight = static_cast<int>(n);
-                else return "unknown crew field " + w[i] + " (age pulse weight)";
+                else return "unknown crew field " + sim::shownText(w[i]) + " (age pulse weight)";
             }
         } else if (what == "value") {
             c.op = Op::CheckValue;
             if (args != 5) return "expected: expect value VESSEL QUANTITY MIN MAX";
             c.vessel = w[2];
             if (!quantityOf(w[3], c.quantity, c.animation))
-                return "unknown quantity " + w[3] + " (x y z speed heading emptymass fuel anim:N)";
+                return "unknown quantity " + sim::shownText(w[3]) + " (x y z speed heading emptymass fuel anim:N)";
             if (!parseNumber(w[4], c.min) || !parseNumber(w[5], c.max) || c.min > c.max)
-                return "bounds must be finite numbers MIN <= MAX, not " + w[4] + " " + w[5];
+                return "bounds must be finite numbers MIN <= MAX, not " + sim::shownText(w[4]) + " " + sim::shownText(w[5]);
         } else {
-            return "unknown check " + what + " (debug exists absent crew value)";
+            return "unknown check " + sim::shownText(what) + " (debug exists absent crew value)";
         }
     } else {
-        return "unknown command " + name;
+        return "unknown command " + sim::shownText(name);
     }
     return {};
 }
@@ -202,13 +205,23 @@ std::string describe(const Command &c) { return c.text; }
 
 bool readScript(const std::string &path, const std::string &shownPath, const std::string &userFolder,
                 Script &script, std::string &error) {
-    std::ifstream in(path);
-    if (!in) return error = "cannot read script " + shownPath, false;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return error = "cannot read script " + shownPath + ": it is a folder", false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = "cannot read script " + shownPath + ": " + std::strerror(errno), false;
+    return readScriptLines(in, shownPath, userFolder, script, error);
+}
+
+bool readScriptLines(std::istream &in, const std::string &shownPath, const std::string &userFolder,
+                     Script &script, std::string &error) {
     script.path = shownPath;
     script.commands.clear();
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
+        // A byte-order mark some editors put before UTF-8 text is not part of the line.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string where = shownPath + ":" + std::to_string(number) + ": ";
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
@@ -217,7 +230,7 @@ bool readScript(const std::string &path, const std::string &shownPath, const std
         Command c;
         c.line = number;
         if (!parseNumber(w[0], c.time) || c.time < 0 || c.time > 1e9)
-            return error = where + "expected a time in seconds from 0 to 1e9, found " + w[0], false;
+            return error = where + "expected a time in seconds from 0 to 1e9, found " + sim::shownText(w[0]), false;
         size_t after = line.find(w[0]) + w[0].size();
         std::string rest = line.substr(after);
         c.text = rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")));
@@ -233,12 +246,20 @@ bool readScript(const std::string &path, const std::string &shownPath, const std
     return true;
 }
 
-std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover) {
+std::string CrewMember::withValues() const {
+    return name + " (age " + std::to_string(age) + ", pulse " + std::to_string(pulse) + ", weight " +
+           std::to_string(weight) + ")";
+}
+
+namespace {
+
+// The members a vessel's saved lines list under the key.
+std::vector<CrewMember> crewLines(sim::World &world, OBJHANDLE rover, const std::string &wanted) {
     std::vector<CrewMember> members;
     for (const std::string &line : world.saveVesselLines(rover)) {
         std::istringstream in(line);
         std::string key, value;
-        if (!(in >> key >> value) || key != "UMMUCREW") continue;
+        if (!(in >> key >> value) || key != wanted) continue;
         // Role-Name-Age-Pulse-Weight; the name may hold '-' itself.
         std::vector<std::string> parts;
         size_t start = 0;
@@ -255,6 +276,46 @@ std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover) {
         members.push_back(m);
     }
     return members;
+}
+
+}  // namespace
+
+std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover) { return crewLines(world, rover, "UMMUCREW"); }
+
+std::vector<CrewMember> arriving(sim::World &world, OBJHANDLE rover) {
+    return crewLines(world, rover, "UMMUTRANSFER");
+}
+
+bool carried(sim::World &world, OBJHANDLE crewVessel, CrewMember &member) {
+    CrewMember m;
+    int found = 0;  // member, age, pulse and weight: one bit each
+    for (const std::string &line : world.saveVesselLines(crewVessel)) {
+        std::istringstream in(line);
+        std::string key, rest;
+        if (!(in >> key)) continue;
+        std::getline(in >> std::ws, rest);
+        if (key == "MEMBER" && !rest.empty()) {
+            // The display name: role code, hyphen, name.
+            const size_t hyphen = rest.find('-');
+            m.role = hyphen == std::string::npos ? std::string() : rest.substr(0, hyphen);
+            m.name = hyphen == std::string::npos ? rest : rest.substr(hyphen + 1);
+            for (char &c : m.name)
+                if (c == ' ') c = '_';
+            found |= 1;
+        } else if (key == "AGE") {
+            m.age = std::atoi(rest.c_str());
+            found |= 2;
+        } else if (key == "PULSE") {
+            m.pulse = std::atoi(rest.c_str());
+            found |= 4;
+        } else if (key == "WEIGHT") {
+            m.weight = std::atoi(rest.c_str());
+            found |= 8;
+        }
+    }
+    if (found != 15) return false;
+    member = m;
+    return true;
 }
 
 namespace {
@@ -291,7 +352,13 @@ void reportVessel(sim::World &world, Vessel &v) {
         line += numbers;
     }
     world.note(line);
-    for (const std::string &more : world.vesselReport(v.handle)) world.note("report " + v.name + ": " + more);
+    // Who it holds, from its saved block: aboard, on the way to it, carried.
+    const std::string prefix = "report " + v.name + ": ";
+    for (const CrewMember &m : roster(world, v.handle)) world.note(prefix + "crew " + m.withValues());
+    for (const CrewMember &m : arriving(world, v.handle)) world.note(prefix + "arriving " + m.withValues());
+    CrewMember m;
+    if (carried(world, v.handle, m)) world.note(prefix + "carries " + m.withValues());
+    for (const std::string &more : world.vesselReport(v.handle)) world.note(prefix + more);
 }
 
 }  // namespace
@@ -320,7 +387,7 @@ bool ScriptRunner::run(const Command &c, std::string &error) {
     const std::string where = script_.path + ":" + std::to_string(c.line) + ": ";
     auto vessel = [&](const std::string &name) -> Vessel * {
         Vessel *v = world_.findByName(name);
-        if (v == nullptr) error = where + "no vessel " + name + " at " + number(world_.simTime()) + " s";
+        if (v == nullptr) error = where + "no vessel " + sim::shownText(name) + " at " + number(world_.simTime()) + " s";
         return v;
     };
     Vessel *v = nullptr;
@@ -361,10 +428,17 @@ bool ScriptRunner::run(const Command &c, std::string &error) {
         world_.deleteVessel(v->handle);
         return true;
     case Op::Save: {
-        std::ofstream out(c.file, std::ios::binary);
-        out << world_.saveScenarioText();
-        if (!out) return error = where + "cannot write " + c.file, false;
+        std::string why;
+        if (!writeWholeFile(c.file, world_.saveScenarioText(), why)) return error = where + why, false;
         world_.note("saved " + c.other);
+        return true;
+    }
+    case Op::Load: {
+        // A new session from the file, as the user loads a saved scenario.
+        world_.endSession();
+        std::string why;
+        if (!world_.loadScenario(c.file, &why)) return error = where + "cannot load " + c.other + ": " + why, false;
+        world_.note("loaded " + c.other);
         return true;
     }
     case Op::Walk:

@@ -3,6 +3,7 @@
 // The language is described in docs/script-language.md.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace simcli {
 
 enum class Op {
-    Key, Thrust, Rudder, Focus, Dock, Undock, Delete, Save, Walk, WalkTo, Board, Report,
+    Key, Thrust, Rudder, Focus, Dock, Undock, Delete, Save, Load, Walk, WalkTo, Board, Report,
     CheckDebug, CheckExists, CheckAbsent, CheckCrew, CheckValue
 };
 
@@ -31,7 +32,7 @@ struct Command {
     double level = 0;            // thrust 0..1, rudder -1..1
     double x = 0, z = 0;         // walk target, m
     UINT port = 0, otherPort = 0;
-    std::string file;            // save: absolute path; debug check: the expected text
+    std::string file;            // save, load: absolute path; debug check: the expected text
     Quantity quantity = Quantity::X;
     int animation = 0;
     double min = 0, max = 0;     // value check bounds
@@ -48,13 +49,24 @@ struct Script {
 // False with "PATH:LINE: reason" in error.
 bool readScript(const std::string &path, const std::string &shownPath, const std::string &userFolder,
                 Script &script, std::string &error);
+// The same, from lines of text.
+bool readScriptLines(std::istream &in, const std::string &shownPath, const std::string &userFolder,
+                     Script &script, std::string &error);
 
 // A crew member as the rover's saved block lists it.
 struct CrewMember {
     std::string role, name;
     int age = 0, pulse = 0, weight = 0;
+    // "Amos_Trell (age 41, pulse 65, weight 74)"
+    std::string withValues() const;
 };
+// Those aboard: the rover's UMMUCREW lines.
 std::vector<CrewMember> roster(sim::World &world, OBJHANDLE rover);
+// Those on their way to it by transfer: its UMMUTRANSFER lines.
+std::vector<CrewMember> arriving(sim::World &world, OBJHANDLE rover);
+// The member a crew vessel carries, as its saved block lists him (MEMBER,
+// AGE, PULSE, WEIGHT); false when it lists none.
+bool carried(sim::World &world, OBJHANDLE crewVessel, CrewMember &member);
 
 // Runs the commands due at the world's time. Errors (a vessel that is not
 // there, a file that cannot be written) stop the run; failed checks are

@@ -452,12 +452,13 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
     std::string text(line);
     v->parsedLines.push_back(text);
     bool known;
+    std::string why;
     if (sim::isRegisteredStatus(status)) {
-        known = sim::parseDefaultLine(text, *static_cast<sim::ScenarioStatus *>(status));
+        known = sim::parseDefaultLine(text, *static_cast<sim::ScenarioStatus *>(status), &why);
     } else {
         // No status record of ours: apply the line to the vessel at once.
         sim::ScenarioStatus direct;
-        known = sim::parseDefaultLine(text, direct);
+        known = sim::parseDefaultLine(text, direct, &why);
         if (known) sim::applyStatus(*w, *v, direct);
     }
     if (!known) {
@@ -466,7 +467,7 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
         static const char *const kDefaultKeys[] = {"STATUS", "POS", "VEL", "HEADING", "AROT", "VROT", "PRPLEVEL", "DOCKINFO"};
         std::string key = text.substr(0, text.find_first_of(" \t"));
         for (const char *k : kDefaultKeys)
-            if (sim::equalsIgnoreCase(key, k)) sim::refuse(*v, "scenario line", "\"" + text + "\"");
+            if (sim::equalsIgnoreCase(key, k)) sim::refuse(*v, "scenario line", "\"" + sim::shownText(text) + "\": " + why);
     }
 }
 

@@ -233,6 +233,12 @@ struct Settings {
 constexpr double kMinStep = 1e-3;     // s
 constexpr double kMaxStep = 10.0;     // s
 constexpr double kMaxGravity = 100.0;  // m/s^2
+// The largest values a scenario's state lines may give, each axis: far
+// beyond anything on the plain, and turn rates the physics' 1 ms sub-steps
+// follow.
+constexpr double kMaxCoordinate = 1e7;  // m from the origin
+constexpr double kMaxSpeed = 1e5;       // m/s
+constexpr double kMaxTurnRate = 3600;   // deg/s
 // How far from the camera a vessel has a visual: a rover a few metres long
 // is still a few pixels wide at this distance.
 constexpr double kVisualRange = 5000.0;  // m
@@ -241,6 +247,16 @@ constexpr double kVisualRange = 5000.0;  // m
 // a finite number in its range), or empty. The World constructor throws
 // std::invalid_argument with this text.
 std::string checkSettings(const Settings &settings);
+
+// Text from outside (a file's line, a command-line argument) as a message
+// quotes it: bytes that are not printable (control bytes, and bytes that
+// are not part of a UTF-8 character) written \xNN, and a text longer than
+// maxBytes cut there, with its length said.
+std::string shownText(const std::string &text, size_t maxBytes = 120);
+// The known name a mistyped one is nearest to, for a message's hint: one or
+// two letters changed, added or left out, or one the other begins with
+// (letter case ignored); empty when none is that near.
+std::string nearestName(const std::string &word, const std::vector<std::string> &known);
 
 // An attitude from heading, pitch and roll (rad): heading turns the nose
 // (vessel +z) from +z toward +x, pitch raises the nose, roll turns the
@@ -437,6 +453,13 @@ public:
     // lines, "END"; an optional focus section ("Ship NAME"). Creates every
     // vessel. False with error set on failure.
     bool loadScenario(const std::string &path, std::string *error);
+    // Ends the simulation session as the host does before it loads another
+    // scenario: every vessel is removed through its module (ovcExit, no
+    // focus handed on) and every vessel module is unloaded (its exit glue
+    // runs), so that a scenario loaded next starts each module afresh, with
+    // nothing of this session but the files on disk. Plug-ins stay loaded;
+    // the time runs on.
+    void endSession();
     bool loadScenarioText(const std::string &text, std::string *error);
     // One line of an environment section: "Date MJD d", "Gravity g",
     // "Step s", "Seed n"; other lines are ignored. Why it cannot apply the

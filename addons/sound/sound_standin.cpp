@@ -173,7 +173,8 @@ STANDIN_EXPORT void *SoundStandInVessel(int soundId) {
     return s != nullptr ? s->vessel : nullptr;
 }
 
-// The stand-in host's run report: every "SoundOption3" call, in order.
+// The stand-in host's run report: every "SoundOption3" call, in order, then
+// the vessel handle each sound id was given to.
 STANDIN_EXPORT void SimHostReport(void (*line)(const char *text, void *context), void *context) {
     if (line == nullptr) return;
     char text[96];
@@ -182,6 +183,10 @@ STANDIN_EXPORT void SimHostReport(void (*line)(const char *text, void *context),
     for (const OptionCall &call : state.optionCalls) {
         std::snprintf(text, sizeof text, "SoundOption3(id %d, option %d, value %d)", call.soundId,
                       call.option, call.value);
+        line(text, context);
+    }
+    for (int id = 0; id < state.idsGiven; ++id) {
+        std::snprintf(text, sizeof text, "sound id %d: vessel %p", id, state.ids[static_cast<std::size_t>(id)].vessel);
         line(text, context);
     }
 }

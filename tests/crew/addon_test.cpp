@@ -72,6 +72,13 @@ struct AddonWorld {
         airlockLinkTable[crew.linkIndex].scanTimer = 1.0;
         return crew.processArrival();
     }
+    // Whether the log holds a line with this text since the last look.
+    bool logged(const std::string &text) {
+        const auto &log = world.log();
+        bool found = false;
+        for (; seenLog < log.size(); ++seenLog) found = found || log[seenLog].text.find(text) != std::string::npos;
+        return found;
+    }
     bool hasBoardingPoint(Vessel *v) {
         return v->parentPoints.size() == 2 && v->parentPoints.back()->id == "U-Mm";
     }
@@ -80,6 +87,7 @@ struct AddonWorld {
     sim::World world;
     OBJHANDLE rover = nullptr;
     CrewManager crew{};
+    size_t seenLog = 0;
 };
 
 TEST(CrewAddon, CrewVesselHoldsTheMemberItsRecordNames) {
@@ -100,10 +108,71 @@ TEST(CrewAddon, CrewVesselHoldsTheMemberItsRecordNames) {
     EXPECT_EQ(w.world.vesselReport(bo->handle)[2], "age 50 pulse 61 weight 90 ejected 0");
     EXPECT_EQ(w.world.vesselReport(ann->handle)[0], "member Eng-Ann Lee");  // kept
 
-    // A transfer crew vessel reads nothing.
+    // A crew vessel whose record names someone else carries nobody, and
+    // says so; so does a transfer crew vessel without a transfer record.
     VESSELSTATUS status{};
-    OBJHANDLE t = w.world.createVessel("UMmuTRover", "UMmu", status);
-    EXPECT_EQ(w.world.vesselReport(t)[0], "no member record");
+    for (const char *name : {"UMmu_Eng-Cy", "UMmuTRover"}) {
+        SCOPED_TRACE(name);
+        OBJHANDLE h = w.world.createVessel(name, "UMmu", status);
+        EXPECT_EQ(w.world.vesselReport(h)[0], "no member");
+        EXPECT_EQ(w.world.find(h)->emptyMass, 70.0);  // the suit alone
+        EXPECT_EQ(w.world.vesselCommand(h, "board"), 0);
+        EXPECT_EQ(w.world.find(h)->parentPoints.size(), 1u);
+        EXPECT_TRUE(w.logged(std::string("log: ") + name + ": "));
+    }
+}
+
+TEST(CrewAddon, AfterAReloadEachCrewVesselHoldsItsOwnMemberAndGoesOnWithWhatItWasDoing) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    Vessel *bo = w.leave("UMmu_Doc-Bo");  // the exchange file now names Bo
+    ASSERT_TRUE(ann != nullptr && bo != nullptr);
+    w.settle(ann);
+    w.settle(bo);
+    ASSERT_EQ(w.world.vesselCommand(ann->handle, "walk 60 -20"), 1);
+    ASSERT_EQ(w.world.vesselCommand(bo->handle, "walkto Rover"), 1);
+    ASSERT_EQ(w.world.vesselCommand(bo->handle, "board"), 1);
+    w.world.step();
+    struct Saved {
+        std::string name;
+        std::vector<std::string> lines, report;
+        double mass;
+    };
+    std::vector<Saved> saved;
+    for (Vessel *v : {ann, bo}) {
+        saved.push_back({v->name, w.world.saveVesselLines(v->handle), w.world.vesselReport(v->handle), v->emptyMass});
+        w.world.deleteVessel(v->handle);
+    }
+    w.world.step();
+    for (const Saved &s : saved) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::string> lines = s.lines;
+        for (std::string &l : lines) l.erase(0, l.find_first_not_of(' '));
+        OBJHANDLE h = w.world.createVesselFromLines(s.name, "UMmu", lines);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(w.world.vesselReport(h), s.report);
+        EXPECT_EQ(w.world.find(h)->emptyMass, s.mass);
+        EXPECT_TRUE(w.world.find(h)->unparsedLines.empty());  // every line its own or the host's
+    }
+    EXPECT_EQ(saved[0].report, (std::vector<std::string>{"member Eng-Ann Lee", "mesh ummu/engsuit",
+                                                         "age 35 pulse 72 weight 80 ejected 0", "walking to a point"}));
+    EXPECT_EQ(saved[1].report.back(), "asked to board");
+    EXPECT_TRUE(w.hasBoardingPoint(w.world.findByName("UMmu_Doc-Bo")));
+
+    // A block without its member lines, or with only some of them, is a
+    // crew vessel without a member, not whoever the exchange file names.
+    for (const std::vector<std::string> &lines :
+         {std::vector<std::string>{"STATUS Landed", "POS 45 0 -25"},
+          std::vector<std::string>{"STATUS Landed", "MEMBER Eng-Ann Lee", "AGE 35", "PULSE 72", "BOARD"}}) {
+        SCOPED_TRACE(lines.size());
+        OBJHANDLE h = w.world.createVesselFromLines("UMmu_Eng-Ann_Lee2", "UMmu", lines);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(w.world.vesselReport(h)[0], "no member");
+        EXPECT_EQ(w.world.find(h)->parentPoints.size(), 1u);  // and it cannot board
+        EXPECT_TRUE(w.logged("log: UMmu_Eng-Ann_Lee2: its scenario block holds no whole member"));
+        w.world.deleteVessel(h);
+        w.world.step();
+    }
 }
 
 TEST(CrewAddon, BoardsOnlyWhenToldSoTheLeaverIsNotTakenStraightBack) {

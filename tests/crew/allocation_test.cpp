@@ -298,6 +298,11 @@ TEST(CrewAllocations, LeavingAndArrivingDoNotAllocate) {
     Vessel *second = w.world.findByName("UMmuTShip_Two");  // Di's
     ASSERT_NE(second, nullptr);
     second->iface->CreateAttachment(true, _V(0, 0, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuP");
+    sim::ScenarioWriter onItsWay;
+    {
+        CountWindow window;
+        results += shipCrew.saveLines(onItsWay.handle());             // Di on her way: read from the file
+    }
     std::filesystem::remove(w.dir.path() + "/" + crewtest::kTransferFile);
     {
         CountWindow window;
@@ -312,6 +317,8 @@ TEST(CrewAllocations, LeavingAndArrivingDoNotAllocate) {
     EXPECT_EQ(shipCrew.crewCount, 1);
     EXPECT_TRUE(second->markedForDeletion);
     EXPECT_STREQ(arrived, "Eng-Ann Lee");
+    ASSERT_FALSE(onItsWay.lines().empty());
+    EXPECT_NE(onItsWay.lines().back().find("UMMUTRANSFER"), std::string::npos) << onItsWay.lines().back();
     EXPECT_NE(results, 0);
 }
 

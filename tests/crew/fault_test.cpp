@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,6 +95,23 @@ struct FaultWorld {
         EXPECT_NE(w, nullptr) << walkerName << " " << world.debugText();
         return w != nullptr ? w->handle : nullptr;
     }
+    // Rover A, Ann aboard, docked to rover B, whose Bo has gone out on EVA:
+    // A sends Ann across, and her transfer crew vessel waits for B's scan.
+    struct AnnSent {
+        OBJHANDLE a = nullptr, b = nullptr, bo = nullptr;
+    };
+    AnnSent sendAnnToB(const std::string &aName = "Rover A", const std::string &bName = "Rover B") {
+        AnnSent s;
+        s.a = rover(aName, "DUSTRIDER", kAnn, _V(0, 0, 0));
+        s.b = rover(bName, "RIDERUMMU", kBo, _V(3, 0, 0));
+        s.bo = eva(s.b, "UMmu_Doc-Bo_Rand");
+        EXPECT_TRUE(world.dock(s.a, 0, s.b, 0));
+        key(s.a, OAPI_KEY_E);
+        std::string carrier = "UMmuT" + bName;
+        std::replace(carrier.begin(), carrier.end(), ' ', '_');
+        EXPECT_TRUE(exists(carrier)) << world.debugText();
+        return s;
+    }
     // The walking crew vessel stands there and asks to board.
     void board(OBJHANDLE walker, VECTOR3 pos) {
         ASSERT_TRUE(world.setPosition(walker, pos));
@@ -119,6 +137,27 @@ struct FaultWorld {
         return n;
     }
     std::string named(OBJHANDLE h) { return h != nullptr && world.find(h) ? world.find(h)->name : "(gone)"; }
+    OBJHANDLE handle(const std::string &name) {
+        Vessel *v = world.findByName(name);
+        return v != nullptr ? v->handle : nullptr;
+    }
+    // The scenario saved as it stands, and loaded again as a new session:
+    // every handle from before is gone; only the files on disk carry over.
+    std::string reload() {
+        const std::string saved = world.saveScenarioText();
+        world.endSession();
+        std::string error;
+        EXPECT_TRUE(world.loadScenarioText(saved, &error)) << error;
+        return saved;
+    }
+    // How many rovers' saved blocks hold the member as on his way to them.
+    int arriving(const std::string &member) {
+        int n = 0;
+        for (OBJHANDLE h : world.vessels())
+            for (const std::string &l : world.saveVesselLines(h))
+                n += l.find("UMMUTRANSFER") != std::string::npos && l.find(member) != std::string::npos;
+        return n;
+    }
 
     testsupport::ScratchDir dir;  // the working directory, before the world
     sim::World world;
@@ -346,19 +385,28 @@ TEST_P(UnwritableExchangeFile, TransferKeepsTheMemberAboard) {
     EXPECT_EQ(w.aboard("Ann_Lee"), 1);
 }
 
-TEST_P(UnwritableExchangeFile, EvaStillBringsTheMemberBackByName) {
+TEST_P(UnwritableExchangeFile, EvaAndEjectionKeepTheMemberAboard) {
+    // The crew vessel would learn who it carries from that file alone.
     const FileFault &fault = GetParam();
     if (fault.make == nullptr) GTEST_SKIP() << fault.notHere;
     FaultWorld w;
     OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
     const std::shared_ptr<void> held = fault.make(w.dir, kEvaFile);
-    OBJHANDLE ann = w.eva(a, "UMmu_Eng-Ann_Lee");
+    for (DWORD k : {OAPI_KEY_E, OAPI_KEY_ESCAPE}) {
+        SCOPED_TRACE(k == OAPI_KEY_E ? "EVA" : "ejection");
+        w.key(a, OAPI_KEY_1);
+        EXPECT_EQ(w.key(a, k), 1);
+        EXPECT_FALSE(w.exists("UMmu_Eng-Ann_Lee"));
+        w.world.step();
+        if (k == OAPI_KEY_E) {
+            EXPECT_EQ(w.world.debugText().rfind("Misc error with UMMU See ", 0), 0u) << w.world.debugText();
+        }
+        EXPECT_EQ(w.crew(a), std::vector<std::string>{"  " + std::string(kAnn)});
+        EXPECT_EQ(w.world.find(a)->emptyMass, 180.0);  // bare 100 kg and Ann's 80
+    }
+    w.key(a, OAPI_KEY_1);  // she is still the one selected
     w.world.step();
-    EXPECT_NE(w.world.debugText().find("EVA OK - Ann Lee"), std::string::npos) << w.world.debugText();
-    EXPECT_EQ(w.crew(a).size(), 0u);
-    w.board(ann, _V(0, 0, 1));
-    w.world.step();
-    EXPECT_EQ(w.aboard("Eng-Ann_Lee"), 1) << (w.crew(a).empty() ? "" : w.crew(a)[0]);
+    EXPECT_NE(w.world.debugText().find("Slot 0  Eng \"Ann Lee\" aged 35"), std::string::npos) << w.world.debugText();
 }
 
 TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheWay) {
@@ -379,12 +427,7 @@ TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheW
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FaultWorld w;
-        OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
-        OBJHANDLE b = w.rover("Rover B", "RIDERUMMU", kBo, _V(3, 0, 0));
-        OBJHANDLE bo = w.eva(b, "UMmu_Doc-Bo_Rand");
-        ASSERT_TRUE(w.world.dock(a, 0, b, 0));
-        w.key(a, OAPI_KEY_E);
-        ASSERT_TRUE(w.exists("UMmuTRover_B")) << w.world.debugText();
+        const auto [a, b, bo] = w.sendAnnToB();
         ASSERT_TRUE(w.dir.exists(kTransferFile));
         c.spoil(w.dir);
         w.world.step();
@@ -569,6 +612,129 @@ TEST(CrewFaults, BothDeliverablesLoadedWithCrewsMovingBetweenThem) {
     ASSERT_EQ(w.crew(rider).size(), 1u);  // Dusty is full
     EXPECT_EQ(w.crew(rider)[0], "  UMMUCREW Doc-Bo_Rand-50-61-90");
     EXPECT_EQ(w.crew(dusty)[0], "  UMMUCREW Eng-Ann_Lee-35-72-80");
+}
+
+// ---------------------------------------------------------------- saved and loaded again
+
+TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
+    // A sends Ann to B, and the scenario is saved before B takes her:
+    // straight after the send, with B's airlock closed, with B's seat taken
+    // by Bo walking back in, or saved and then taken in the same session
+    // (the transfer file is gone by the time the earlier save is loaded).
+    enum Wait { kNoWait, kAirlockClosed, kSeatTaken, kArrivedAfterTheSave };
+    const struct Case {
+        const char *what;
+        Wait wait;
+    } cases[] = {
+        {"saved in the step of the send", kNoWait},
+        {"saved with B's airlock closed", kAirlockClosed},
+        {"saved with B's seat taken", kSeatTaken},
+        {"the earlier save loaded after she arrived", kArrivedAfterTheSave},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultWorld w;
+        auto [a, b, bo] = w.sendAnnToB();
+        if (c.wait == kAirlockClosed) w.key(b, OAPI_KEY_D);
+        if (c.wait == kSeatTaken) {
+            w.board(bo, _V(3, 0, 1));
+            w.world.step();
+            ASSERT_EQ(w.aboard("Bo_Rand"), 1);
+        }
+        EXPECT_EQ(w.arriving("Eng-Ann_Lee-35-72-80"), 1);
+        std::string saved = w.world.saveScenarioText();
+        if (c.wait == kArrivedAfterTheSave) {
+            w.world.step();
+            ASSERT_EQ(w.aboard("Ann_Lee"), 1);
+            ASSERT_FALSE(w.dir.exists(kTransferFile));
+        }
+        w.world.endSession();
+        std::string error;
+        ASSERT_TRUE(w.world.loadScenarioText(saved, &error)) << error;
+        // Loaded: on her way to B, nowhere else.
+        EXPECT_EQ(w.aboard("Ann_Lee"), 0);
+        EXPECT_EQ(w.arriving("Eng-Ann_Lee-35-72-80"), 1);
+        b = w.handle("Rover B");
+        if (c.wait == kSeatTaken) {
+            w.world.run(3);
+            EXPECT_EQ(w.arriving("Ann_Lee"), 1);  // waiting for the seat
+            EXPECT_TRUE(w.exists("UMmuTRover_B"));
+            ASSERT_TRUE(w.world.undock(b, 0));  // so that Bo goes out, not across
+            w.eva(b, "UMmu_Doc-Bo_Rand");
+        }
+        w.world.run(2);
+        EXPECT_EQ(w.aboard("Ann_Lee"), 1);
+        EXPECT_EQ(w.arriving("Ann_Lee"), 0);
+        ASSERT_EQ(w.crew(b).size(), 1u);
+        EXPECT_EQ(w.crew(b)[0], "  " + std::string(kAnn));
+        EXPECT_EQ(w.world.find(b)->emptyMass, 180.0);
+        EXPECT_FALSE(w.exists("UMmuTRover_B"));
+        EXPECT_EQ(w.crew(w.handle("Rover A")).size(), 0u);
+        // Once: a further save and load brings her back aboard B alone.
+        w.reload();
+        w.world.run(2);
+        EXPECT_EQ(w.aboard("Ann_Lee"), 1);
+        EXPECT_EQ(w.arriving("Ann_Lee"), 0);
+    }
+}
+
+TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDoes) {
+    // B's seat is taken when the scenario is saved with Ann on her way.
+    FaultWorld w;
+    auto [a, b, bo] = w.sendAnnToB("A", "B");
+    w.rover("C", "RIDERUMMU", "UMMUCREW Pilo-Cy_Dunn-30-60-70", _V(20, 0, 0));
+    w.rover("D", "DUSTRIDER", "UMMUCREW Sci-Di_Hale-44-66-55", _V(23, 0, 0));
+    w.board(bo, _V(3, 0, 1));
+    w.world.step();
+    w.reload();
+    a = w.handle("A");
+    b = w.handle("B");
+    OBJHANDLE c = w.handle("C"), d = w.handle("D");
+    // B publishes no free seat: its one seat is taken, and Ann's is kept.
+    EXPECT_EQ(w.world.find(b)->childPoints[0]->rot.z, 0.0);
+    // Di leaves D; Cy goes across from C to D, the file now his.
+    w.eva(d, "UMmu_Sci-Di_Hale");
+    ASSERT_TRUE(w.world.dock(c, 0, d, 0));
+    w.key(c, OAPI_KEY_E);
+    ASSERT_TRUE(w.exists("UMmuTD")) << w.world.debugText();
+    w.world.step();
+    EXPECT_EQ(w.aboard("Cy_Dunn-30-60-70"), 1);
+    // Bo leaves B: Ann takes the seat kept for her, not Bo walking back in.
+    ASSERT_TRUE(w.world.undock(b, 0));
+    w.eva(b, "UMmu_Doc-Bo_Rand");
+    EXPECT_EQ(w.world.find(b)->childPoints[0]->rot.z, 0.0);  // the free seat is Ann's
+    w.board(w.handle("UMmu_Doc-Bo_Rand"), _V(3, 0, 1));
+    w.world.step();
+    ASSERT_EQ(w.crew(b).size(), 1u);
+    EXPECT_EQ(w.crew(b)[0], "  " + std::string(kAnn));
+    EXPECT_TRUE(w.exists("UMmu_Doc-Bo_Rand"));
+    EXPECT_EQ(w.arriving("Ann_Lee"), 0);
+    EXPECT_EQ(w.crew(a).size(), 0u);
+}
+
+TEST(CrewFaults, ACrewVesselBroughtBackWithoutItsRecordIsRemovedAndBlocksNothing) {
+    // The transfer file is gone before the save (entry 15: nobody can be
+    // vouched for), so the save holds the crew vessel but no member on his
+    // way. After the load the receiver removes it; a new transfer goes.
+    FaultWorld w;
+    auto [a, b, bo] = w.sendAnnToB();
+    w.board(bo, _V(3, 0, 1));
+    w.world.step();
+    fs::remove(fs::path(w.dir.path()) / kTransferFile);
+    EXPECT_EQ(w.arriving("Ann_Lee"), 0);
+    w.reload();
+    ASSERT_TRUE(w.exists("UMmuTRover_B"));
+    b = w.handle("Rover B");
+    ASSERT_TRUE(w.world.undock(b, 0));
+    w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat: the receiver looks
+    w.world.run(2);
+    EXPECT_FALSE(w.exists("UMmuTRover_B"));
+    EXPECT_EQ(w.crew(b).size(), 0u);
+    w.key(b, OAPI_KEY_E);  // nobody aboard: nothing to send
+    OBJHANDLE bo2 = w.handle("UMmu_Doc-Bo_Rand");
+    w.board(bo2, _V(3, 0, 1));
+    w.world.run(2);
+    EXPECT_EQ(w.aboard("Bo_Rand"), 1);
 }
 
 }  // namespace

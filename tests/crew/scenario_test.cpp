@@ -210,6 +210,36 @@ TEST(CrewLines, LinesBeyondTheSeatLimitGoToTheHost) {
     EXPECT_EQ(w.published(w.rover).v[8], -777.0);
 }
 
+TEST(CrewLines, AMemberOnHisWayHereIsSavedAndReadApartFromTheCrew) {
+    // One seat, taken: the member on his way waits for it, weighs nothing
+    // yet, and the seat he will take is not offered.
+    ScenarioWorld w(1);
+    ASSERT_EQ(w.crew.loadLine("UMMUCREW Doc-Bo_Rand-50-61-90"), 1);
+    struct Case {
+        const char *line;
+        int32_t taken;
+    } cases[] = {
+        {"UMMUTRANSFERCapt-Amos_Trell-41-65-74", 0},  // the key is a word of its own
+        {"UMMUTRANSFER Capt-Amos_Trell-41-0-74", 0},   // the crew line's ranges
+        {"ummutransfer  Capt-Amos_Trell-41-65-74", 1},
+        {"UMMUTRANSFER Eng-Ann_Lee-35-72-80", 0},     // one such member a rover
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(w.crew.loadLine(c.line), c.taken);
+    }
+    EXPECT_EQ(w.crew.getCrewCount(), 1);
+    EXPECT_EQ(w.crew.loadedLineCount, 1);  // crew lines only
+    EXPECT_EQ(w.emptyMass(w.rover), kBareMass + 90);
+    EXPECT_EQ(w.published(w.rover).v[8], 0.0);
+    EXPECT_EQ(w.save(), (std::vector<std::string>{"  UMMUCREW Doc-Bo_Rand-50-61-90",
+                                                  "  UMMUTRANSFER Capt-Amos_Trell-41-65-74"}));
+    // Bo leaves: the free seat is kept for the one on his way.
+    ASSERT_EQ(w.crew.removeMember("Bo Rand"), 1);
+    EXPECT_EQ(w.published(w.rover).v[8], 0.0);
+    EXPECT_EQ(w.save(), (std::vector<std::string>{"  UMMUTRANSFER Capt-Amos_Trell-41-65-74"}));
+}
+
 TEST(CrewLines, DeadMemberIsSavedButNotRestored) {
     ScenarioWorld w;
     ASSERT_EQ(w.crew.addMember("Amos Trell", 41, 65, 74, "Capt"), 1);

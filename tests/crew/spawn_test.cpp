@@ -124,11 +124,31 @@ TEST(ExchangeRecord, TextsThatDoNotFitAreCutWithinTheirFields) {
     EXPECT_EQ(rec.weight, 4);
 }
 
-TEST(ExchangeRecord, AnUnwritableFileDoesNotStopTheSpawn) {
+TEST(ExchangeRecord, AnUnwritableFileStopsTheSpawn) {
     SpawnWorld w;
     std::filesystem::create_directory(w.dir.path() + "/Config/UMmutmp.cfg");  // a folder in its place
-    ASSERT_EQ(w.spawn("Ann", 30, 100, 70, 80, "m"), 1);
-    EXPECT_NE(w.world.findByName("UMmu_Ann"), nullptr);
+    EXPECT_EQ(w.spawn("Ann", 30, 100, 70, 80, "m"), AirlockLink::kExchangeFileUnwritable);
+    EXPECT_EQ(w.world.findByName("UMmu_Ann"), nullptr);
+}
+
+TEST(ExchangeRecord, ATransferWaitsWhileACrewVesselOfItsNameStandsForThatShip) {
+    // A transfer crew vessel a scenario brought back shows no "U-Mm" point:
+    // no live transfer, but a second one to its ship would share its name.
+    // One brought back for another ship leaves the way free, since its
+    // member is not in the file.
+    SpawnWorld w;
+    w.shipAirlock(1, 3);
+    w.dockShip();
+    VESSELSTATUS status{};
+    OBJHANDLE waiting = w.world.createVessel("UMmuTShip_Two", "UMmu", status);
+    ASSERT_NE(waiting, nullptr);
+    w.plain("Elsewhere");
+    ASSERT_NE(w.world.createVessel("UMmuTElsewhere", "UMmu", status), nullptr);
+    EXPECT_EQ(w.spawn("Ann", 35, 100, 72, 80, "m"), AirlockLink::kTransferInFlight);
+    EXPECT_FALSE(w.dir.exists(kTransferFile));
+    w.world.deleteVessel(waiting);
+    w.world.step();
+    EXPECT_EQ(w.spawn("Ann", 35, 100, 72, 80, "m"), 2);
 }
 
 // ---------------------------------------------------------------- placement

@@ -169,6 +169,55 @@ TEST(Scenarios, ADockNamingALaterShipIsMadeOnceThatShipExists) {
     }
 }
 
+// Ships with several ports: a saved scenario docks each port of each ship to
+// the same port of the same ship again, whichever ship the file lists first.
+TEST(Scenarios, SavedDocksKeepWhichPortOfWhichShipIsWhich) {
+    hosttest::ProbeWorld p;
+    std::string error;
+    ASSERT_TRUE(p.world.loadScenarioText("BEGIN_SHIPS\nhubA:Probe\nEND\nhubB:Probe\nEND\nC:Probe\nEND\nEND_SHIPS\n", &error))
+        << error;
+    auto handle = [](sim::World &w, const char *name) { return w.findByName(name)->handle; };
+    ASSERT_TRUE(p.world.dock(handle(p.world, "hubA"), 2, handle(p.world, "hubB"), 1));
+    ASSERT_TRUE(p.world.dock(handle(p.world, "hubA"), 0, handle(p.world, "C"), 0));
+    ASSERT_TRUE(p.world.dock(handle(p.world, "hubB"), 0, handle(p.world, "hubA"), 1));
+    const std::string saved = p.world.saveScenarioText();
+    // Each port: the ship and the port it is docked to, or nothing.
+    struct Port {
+        const char *ship;
+        UINT port;
+        const char *mate;
+        UINT matePort;
+    };
+    const Port ports[] = {{"hubA", 0, "C", 0},    {"hubA", 1, "hubB", 0}, {"hubA", 2, "hubB", 1},
+                          {"hubB", 0, "hubA", 1}, {"hubB", 1, "hubA", 2}, {"hubB", 2, nullptr, 0},
+                          {"C", 0, "hubA", 0}};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "ships listed in reverse" : "ships as saved");
+        std::string text = saved;
+        if (reversed) {
+            // hubB's block, then C's, then hubA's: each dock is made from the other side first.
+            const size_t a = text.find("hubA:Probe"), b = text.find("hubB:Probe"), end = text.find("END_SHIPS");
+            text = text.substr(0, a) + text.substr(b, end - b) + text.substr(a, b - a) + text.substr(end);
+        }
+        hosttest::ProbeWorld reloaded;
+        ASSERT_TRUE(reloaded.world.loadScenarioText(text, &error)) << error << "\n" << text;
+        for (const Port &port : ports) {
+            SCOPED_TRACE(std::string(port.ship) + " port " + std::to_string(port.port));
+            const Vessel::Dock &dock = *reloaded.world.findByName(port.ship)->docks[port.port];
+            if (port.mate == nullptr) {
+                EXPECT_EQ(dock.docked, nullptr);
+                continue;
+            }
+            EXPECT_EQ(dock.docked, handle(reloaded.world, port.mate));
+            EXPECT_EQ(dock.dockedPort, port.matePort);
+        }
+        for (const char *ship : {"hubA", "hubB", "C"})
+            EXPECT_EQ(reloaded.world.saveVesselLines(handle(reloaded.world, ship)),
+                      p.world.saveVesselLines(handle(p.world, ship)))
+                << ship;
+    }
+}
+
 TEST(Scenarios, ErrorsNameTheProblem) {
     testsupport::ScratchDir dir;
     struct Case {

@@ -3,6 +3,8 @@
 // loaded as a plug-in before any vessel exists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -93,11 +95,14 @@ TEST_F(RoverSoundTest, WithTheAddonEachRoverSwitchesItsOptionsOffForItsOwnId) {
 // The host's run report shows what reached the add-on, call by call.
 TEST_F(RoverSoundTest, TheHostsReportListsTheOptionCalls) {
     loadAddon(kFullAddon);
-    createRover("Rover1");
+    OBJHANDLE rover = createRover("Rover1");
     const std::string file = testsupport::moduleFile("OrbiterSound");
     std::vector<std::string> expected{file + ": 8 SoundOption3 calls"};
     for (int option : {5, 6, 7, 1, 13, 14, 16, 17})
         expected.push_back(file + ": SoundOption3(id 0, option " + std::to_string(option) + ", value 0)");
+    char handle[64];
+    std::snprintf(handle, sizeof handle, "%p", static_cast<void *>(rover));
+    expected.push_back(file + ": sound id 0: vessel " + handle);
     EXPECT_EQ(world->pluginReports(), expected);
 }
 

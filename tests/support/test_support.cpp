@@ -159,7 +159,13 @@ void ScratchDir::linkRuntime() const {
 }
 
 #ifdef _WIN32
-void ScratchDir::installCrewAddon() const { placeFile(runtimeDir() + "/Modules/UMmu.dll", "Modules/UMmu.dll"); }
+// A copy of its own, not a link: Windows removes no name of a file that
+// another test holds open (the rover opens it to see the add-on is there),
+// and tests remove it to take the add-on away.
+void ScratchDir::installCrewAddon() const {
+    fs::create_directories(fs::path(path_) / "Modules");
+    fs::copy_file(runtimeDir() + "/Modules/UMmu.dll", fs::path(path_) / "Modules/UMmu.dll");
+}
 #else
 void ScratchDir::installCrewAddon() const { write("Modules/UMmu.dll", "crew add-on stand-in\n"); }
 #endif

@@ -69,7 +69,7 @@ public:
     // classes resolve; the crew add-on's presence file is left out.
     void linkRuntime() const;
     // Places the crew add-on's presence file ("Modules/UMmu.dll"). On Windows
-    // that file is the crew add-on stand-in's module itself.
+    // that file is a copy of the crew add-on stand-in's module itself.
     void installCrewAddon() const;
     // Places a file of the build here under another name: a hard link, or a
     // copy where the file system has none.

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -128,15 +129,22 @@ OBJHANDLE crewVessel(sim::World &world, int index, double x, double z, bool boar
 // A figure and its floor measured in alternation, a block of each in turn,
 // which one first changing from block to block: the machine's speed, which
 // on a shared machine moves from minute to minute, is then the same for
-// both. Sets the counters `ratio` (figure over floor) and, per unit, `ns`
-// and `floor_ns`; the time reported is both together.
+// both. Sets the counters `ratio` (figure over floor: the median of the
+// ratios of the pairs of blocks) and, per unit, `ns` and `floor_ns` (all
+// blocks' time); the time reported is both together. A block is some
+// microseconds long; one that the system took the core from in the middle
+// lasts milliseconds, so that a few of them weigh more in the sums than all
+// the others, on the figure's side or on the floor's as it happens. The
+// median of the pairs leaves them out.
 template <typename Figure, typename Floor>
 void alternate(benchmark::State &state, int unitsPerBlock, Figure figure, Floor floor) {
     using Clock = std::chrono::steady_clock;
     double spent[2] = {0, 0};  // ns: the figure's, the floor's
+    std::vector<double> pairs;  // each pair of blocks' ratio, the first 65536
+    pairs.reserve(1 << 16);
     bool floorFirst = false;
     for (auto _ : state) {
-        double both = 0;
+        double both = 0, block[2] = {0, 0};
         for (int turn = 0; turn < 2; ++turn) {
             const bool isFloor = (turn == 0) == floorFirst;
             const Clock::time_point start = Clock::now();
@@ -146,15 +154,20 @@ void alternate(benchmark::State &state, int unitsPerBlock, Figure figure, Floor 
                 figure();
             const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
             spent[isFloor] += ns;
+            block[isFloor] = ns;
             both += ns;
         }
         state.SetIterationTime(both * 1e-9);
+        if (block[1] > 0 && pairs.size() < pairs.capacity()) pairs.push_back(block[0] / block[1]);
         floorFirst = !floorFirst;
     }
     const double units = static_cast<double>(state.iterations()) * unitsPerBlock;
     state.counters["ns"] = spent[0] / units;
     state.counters["floor_ns"] = spent[1] / units;
-    state.counters["ratio"] = spent[1] > 0 ? spent[0] / spent[1] : 0;
+    if (!pairs.empty()) {
+        std::nth_element(pairs.begin(), pairs.begin() + static_cast<long>(pairs.size() / 2), pairs.end());
+        state.counters["ratio"] = pairs[pairs.size() / 2];
+    }
 }
 
 // ---------------------------------------------------------------- per-step update
@@ -446,23 +459,32 @@ int countedScanRuns(int scans) {
 }
 
 // --host-steps=N: N steps of the host with 10 rovers parked and 10 crew
-// vessels walking, as in the host's speed benchmark.
+// vessels walking, then N with the 10 rovers driving, as in the host's speed
+// benchmark (the counted loops are named for callgrind's --toggle-collect,
+// one per case).
+template <bool Driving>
 __attribute__((noinline)) void countedHostSteps(sim::World &world, int steps) {
     for (int i = 0; i < steps; ++i) world.step();
 }
 
-int countedHostStepRun(int steps) {
+template <bool Driving>
+void countedHostStepRun(int steps) {
     Installation installation;
     sim::World world(settings(installation, 0.02, true));
-    populate(world, 10, false);
-    countedHostSteps(world, steps);
+    populate(world, 10, Driving);
+    countedHostSteps<Driving>(world, steps);
+}
+
+int countedHostStepRuns(int steps) {
+    countedHostStepRun<false>(steps);
+    countedHostStepRun<true>(steps);
     return 0;
 }
 
 int main(int argc, char **argv) {
     if (argc == 2 && std::strncmp(argv[1], "--steps=", 8) == 0) return countedSteps(std::atoi(argv[1] + 8));
     if (argc == 2 && std::strncmp(argv[1], "--scans=", 8) == 0) return countedScanRuns(std::atoi(argv[1] + 8));
-    if (argc == 2 && std::strncmp(argv[1], "--host-steps=", 13) == 0) return countedHostStepRun(std::atoi(argv[1] + 13));
+    if (argc == 2 && std::strncmp(argv[1], "--host-steps=", 13) == 0) return countedHostStepRuns(std::atoi(argv[1] + 13));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!floorMatchesRover()) return 1;

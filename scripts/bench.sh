@@ -4,11 +4,12 @@
 # the arrival scan, a busy scene's frame, the key handler, the stand-in
 # host's speed (build-bench/bench/rover_bench) and the crew operations
 # (build-bench/bench/crew_bench); without arguments also the ratios against
-# the floors over seven starts of the program; then, when valgrind is installed and no
-# arguments are given, instruction counts under callgrind: one per-step
-# update of the rover and of its floor, the arrival scan and its floor per
-# crew vessel, and one step of the stand-in host with ten rovers. Extra
-# arguments go to both programs, for example --benchmark_filter=PerStep or
+# the floors over seven starts of the program; then, when valgrind is
+# installed and no arguments are given, instruction counts under callgrind:
+# one per-step update of the rover and of its floor (and their ratio), the
+# arrival scan and its floor per crew vessel, and one step of the stand-in
+# host with ten rovers parked and with ten driving. Extra arguments go to
+# both programs, for example --benchmark_filter=PerStep or
 # --benchmark_repetitions=5. ROVER_BENCH_CORE=N runs them on core N (default 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,11 +34,9 @@ echo "== crew_bench"
 "${pin[@]}" build-bench/bench/crew_bench "${runs[@]}"
 
 if [ $# -eq 0 ]; then
-  # The ratios against the floors move with the memory layout of the
-  # process (the same program gives different ratios from one start to the
-  # next, and the same ratio within one): each comes from seven starts,
-  # printed with their median.
-  echo "== ratios against the floors, seven starts, each case in alternation"
+  # Each ratio against its floor from seven starts of the program, printed
+  # with their median (each start's is the median of its pairs of blocks).
+  echo "== ratios against the floors (time), seven starts, each case in alternation"
   for start in 1 2 3 4 5 6 7; do
     "${pin[@]}" build-bench/bench/rover_bench --benchmark_filter=Ratio --benchmark_min_time=0.3 2>/dev/null |
       awk '/Ratio/ { for (i = 1; i <= NF; i++) if ($i ~ /^ratio=/) print $1, substr($i, 7) }'
@@ -50,23 +49,26 @@ fi
 if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
   # Instructions of a counted loop (named for --toggle-collect) per unit;
   # a loop templated on whether the crew vessels ask to board shows both.
-  count() {  # LOOP UNITS ARGUMENT
+  count() {  # LOOP UNITS ARGUMENT WHEN-TRUE WHEN-FALSE
     local out=build-bench/callgrind.out
     valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
       --toggle-collect="*$1*" build-bench/bench/rover_bench "$3" >/dev/null 2>&1
-    callgrind_annotate --inclusive=yes "$out" | awk -v loop="$1" -v units="$2" '$0 ~ "[: ]" loop "[<(]" {
-      gsub(",", "", $1); kind = ($0 ~ /<true>/) ? ", asking to board" : ($0 ~ /<false>/) ? ", walking" : ""
+    callgrind_annotate --inclusive=yes --auto=no "$out" |
+      awk -v loop="$1" -v units="$2" -v yes="$4" -v no="$5" '$0 ~ "[: ]" loop "[<(]" {
+      gsub(",", "", $1); kind = ($0 ~ /<true>/) ? ", " yes : ($0 ~ /<false>/) ? ", " no : ""
       printf "  %s%s: %.0f instructions\n", loop, kind, $1 / units }'
   }
   echo "== callgrind: instructions per per-step update (10000 updates each)"
   out=build-bench/callgrind.out
   valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
     --toggle-collect='*countedUpdates*' build-bench/bench/rover_bench --steps=10000 >/dev/null 2>&1
-  callgrind_annotate --inclusive=yes "$out" | awk '/clbkPostStep/ {
-    gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; print "  " who ": " $1 / 10000 " instructions" }'
+  callgrind_annotate --inclusive=yes --auto=no "$out" | awk '/clbkPostStep/ {
+      gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; if ($1 / 10000 > n[who]) n[who] = $1 / 10000 }
+    END { print "  rover: " n["rover"] " instructions"; print "  floor: " n["floor"] " instructions"
+          if (n["floor"] > 0) printf "  rover / floor: %.2f (in time: the ratio above)\n", n["rover"] / n["floor"] }'
   echo "== callgrind: instructions per crew vessel in a scan of 1000 (20 scans each)"
-  count countedScans 20000 --scans=20
-  count countedFloorScans 20000 --scans=20
-  echo "== callgrind: instructions per host step, 10 rovers parked, 10 crew vessels walking"
-  count countedHostSteps 1000 --host-steps=1000
+  count countedScans 20000 --scans=20 "asking to board" walking
+  count countedFloorScans 20000 --scans=20 "asking to board" walking
+  echo "== callgrind: instructions per host step, 10 rovers parked or driving, 10 crew vessels walking"
+  count countedHostSteps 1000 --host-steps=1000 driving parked
 fi

@@ -91,7 +91,14 @@ inline VECTOR3 tmul(const MATRIX3 &m, const VECTOR3 &v) {
     return _V(m.m11 * v.x + m.m21 * v.y + m.m31 * v.z, m.m12 * v.x + m.m22 * v.y + m.m32 * v.z,
               m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
 }
-MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b);
+// a . b
+inline MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b) {
+    MATRIX3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.data[i * 3 + j] = a.data[i * 3] * b.data[j] + a.data[i * 3 + 1] * b.data[3 + j] + a.data[i * 3 + 2] * b.data[6 + j];
+    return r;
+}
 MATRIX3 identity();
 // Orientation from three angles (rad): R = Rx(a.x) . Ry(a.y) . Rz(a.z),
 // each an active right-handed rotation. A level vessel with heading h
@@ -202,7 +209,6 @@ struct World::Impl {  // hidden, as declared in world.h
                      const VESSELSTATUS *status, const std::vector<std::string> *lines,
                      std::string *error);
     void physics(double dt);  // physics.cpp
-    void subStep(std::vector<Vessel *> &body, double h);
     void settleOnGround(Vessel &v);
     void resolvePendingDocks();
     void updateVisuals();  // visuals.cpp

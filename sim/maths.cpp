@@ -5,17 +5,6 @@
 
 namespace sim {
 
-MATRIX3 mul(const MATRIX3 &a, const MATRIX3 &b) {
-    MATRIX3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = 0;
-            for (int k = 0; k < 3; ++k) s += a.data[i * 3 + k] * b.data[k * 3 + j];
-            r.data[i * 3 + j] = s;
-        }
-    return r;
-}
-
 MATRIX3 identity() { return MATRIX3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
 
 MATRIX3 rotationFromAngles(const VECTOR3 &a) {
@@ -39,10 +28,22 @@ VECTOR3 anglesFromRotation(const MATRIX3 &r) {
 }
 
 MATRIX3 turned(const MATRIX3 &r, const VECTOR3 &w, double dt) {
-    double angle = length(w) * dt;
+    const double rate = length(w);  // rad/s
+    const double angle = rate * dt;
     if (angle == 0) return r;
-    VECTOR3 k = scale(w, 1.0 / length(w));
-    double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    VECTOR3 k = scale(w, 1.0 / rate);
+    double s, t;  // sin(angle), 1 - cos(angle)
+    if (angle < 1e-3) {
+        // A turn this small, as the moving vessels of most steps make: the
+        // series, to terms below double precision.
+        const double a2 = angle * angle;
+        s = angle * (1 - a2 / 6 * (1 - a2 / 20));
+        t = a2 / 2 * (1 - a2 / 12 * (1 - a2 / 30));
+    } else {
+        s = std::sin(angle);
+        t = 1 - std::cos(angle);
+    }
+    const double c = 1 - t;
     // Rodrigues' rotation about k, applied in the vessel frame: R' = R . K.
     MATRIX3 rot{{t * k.x * k.x + c, t * k.x * k.y - s * k.z, t * k.x * k.z + s * k.y,
                  t * k.x * k.y + s * k.z, t * k.y * k.y + c, t * k.y * k.z - s * k.x,

@@ -1,49 +1,69 @@
 // Motion of the stand-in host's vessels: rigid bodies on a flat plain.
 //
-// Whatever the host's step, the motion is integrated in fixed sub-steps of
-// at most kMaxSubStep, so that the result does not depend on the step and a
+// Whatever the host's step, the motion is integrated in sub-steps chosen from
+// what the body needs, so that the result does not depend on the step and a
 // step of 10 s is as stable as one of 1 ms. Vessels docked to each other,
 // directly or through others, move as one rigid body; docking joins their
 // momenta.
+//
+// The sub-step. Each touchdown point is a spring and damper whose stiffness
+// comes from a fixed natural frequency with the share of the weight the
+// point carries; seen from the point, where turning the body about its
+// centre of mass makes it lighter, the spring rings faster. The contacts are
+// integrated implicitly (contact_solver.h), which keeps them stable at any
+// sub-step; for accuracy a sub-step spans at most one radian of the fastest
+// of these oscillations, a turn of the body of kMaxTurn, and kMaxSubStep. A
+// rover on its three wheels takes one sub-step per 20 ms host step, where an
+// explicit spring would need 1 ms sub-steps.
 //
 // One sub-step of a body:
 //  1. applied forces: thrusters (level times maximum thrust along their
 //     direction, at their position, while their tank holds propellant, which
 //     they draw at thrust / (Isp x efficiency)), the AddForce calls of the
-//     host step, gravity; velocity and angular velocity (with the gyroscopic
-//     term) take them (semi-implicit Euler);
-//  2. ground contact at the touchdown points: a spring and damper per point
-//     below the ground, its stiffness from a fixed natural frequency (not
-//     from gravity), pushes up;
-//  3. friction: Coulomb friction per point along the vessel's forward axis
-//     (little, rolling) and across it (much), solved as impulses that at
-//     most stop each point, point after point (Gauss-Seidel), so that static
-//     friction holds a point still and sliding friction brakes it;
-//  4. position and attitude follow the new velocities.
+//     host step, gravity. The velocity takes them; the angular velocity takes
+//     the torque with the gyroscopic term, by a fourth-order Runge-Kutta step
+//     of Euler's equations, so that a body spinning freely keeps its energy
+//     at long sub-steps too;
+//  2. ground contact, for the points below the ground only: springs, dampers
+//     and friction, as impulses (contact_solver.h);
+//  3. position and attitude follow the mean of the velocities at both ends of
+//     the sub-step: exact under constant forces, and at rest where both are 0.
 //
 // Rest: a body that has stayed in contact and slower than kQuietSpeed for
 // kQuietTime comes to rest: velocity and angular velocity exactly 0, status
-// landed. A resting body does not move at all until its applied forces
-// exceed what static friction (and its weight) holds, or a test moves it
-// (anything but zero velocity, or no contact, wakes it).
+// landed, set on its lowest contact point at the ground, as a vessel landed
+// by a scenario stands. A resting body does not move at all, to the bit,
+// until its applied forces exceed what static friction (and its weight)
+// holds, or a test moves it (anything but zero velocity, or no contact,
+// wakes it).
+//
+// Placed below the ground (by a scenario, a state set, new touchdown points)
+// deeper than the springs would hold it: at the next step the vessel is put
+// on the ground, with a warning, rather than pushed out by springs that
+// would give it the energy of their depth.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "contact_solver.h"
 #include "internal.h"
 
 namespace sim {
 
 namespace {
 
-constexpr double kMaxSubStep = 1e-3;        // s
-constexpr double kContactFrequency = 20.0;  // rad/s, each contact point's spring with its share of the mass
-constexpr double kDampingRatio = 0.7;       // of each contact spring
-constexpr double kFrictionForward = 0.02;   // along the vessel's forward axis (rolling)
-constexpr double kFrictionAcross = 0.8;     // across it
-constexpr int kFrictionIterations = 8;      // Gauss-Seidel sweeps over the contact points
+constexpr double kMaxSubStep = 0.02;        // s
+constexpr double kMinSubStep = 1e-4;        // s, however fast a body spins
+constexpr double kContactRadians = 1.0;     // rad of the fastest contact oscillation in one sub-step
+constexpr double kMaxTurn = 0.05;           // rad a body turns in one sub-step
 constexpr double kQuietSpeed = 1e-3;        // m/s, and rad/s
 constexpr double kQuietTime = 0.2;          // s quiet in contact before coming to rest
 constexpr double kContactTolerance = 1e-3;  // m above the ground still counts as contact
+// A vessel placed deeper than this many times the compression under its own
+// weight is set on the ground: the springs would push it out faster than it
+// would fall from that depth, where from shallower they push it out gently,
+// never off the ground.
+constexpr double kPlacedDepth = 4.0;
 
 VECTOR3 unit(const VECTOR3 &v) {
     double l = length(v);
@@ -52,11 +72,20 @@ VECTOR3 unit(const VECTOR3 &v) {
 
 bool isZero(const VECTOR3 &v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
+// v of length 1. A rotation turned by a sub-step keeps its columns of length
+// 1 to rounding: those a Newton step of 1/sqrt brings back, to rounding,
+// without a square root and a division.
+VECTOR3 normalised(const VECTOR3 &v) {
+    const double l2 = dot(v, v);
+    if (std::fabs(l2 - 1) < 1e-8) return scale(v, 1.5 - 0.5 * l2);
+    return unit(v);
+}
+
 // Keeps R a rotation: Gram-Schmidt on its columns.
 MATRIX3 orthonormal(const MATRIX3 &r) {
-    VECTOR3 x = unit(_V(r.m11, r.m21, r.m31));
+    VECTOR3 x = normalised(_V(r.m11, r.m21, r.m31));
     VECTOR3 y = _V(r.m12, r.m22, r.m32);
-    y = unit(sub(y, scale(x, dot(x, y))));
+    y = normalised(sub(y, scale(x, dot(x, y))));
     VECTOR3 z = cross(x, y);
     return MATRIX3{{x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z}};
 }
@@ -91,21 +120,15 @@ VECTOR3 principalMoments(const Vessel &v, double mass) {
 struct Member {
     Vessel *vessel;
     double mass;
-    MATRIX3 q;  // vessel frame -> body frame
-    VECTOR3 o;  // vessel origin from the centre of mass, body frame
+    MATRIX3 q;                // vessel frame -> body frame
+    VECTOR3 o;                // vessel origin from the centre of mass, body frame
+    VECTOR3 forward, across;  // its points' horizontal friction axes, global frame, this sub-step
 };
 
 struct ContactPoint {
-    VECTOR3 r;                // from the centre of mass, body frame
-    VECTOR3 forward, across;  // horizontal friction axes, global frame
-    double mass;              // kg the point carries at rest (its spring's share)
-    double normal = 0;        // N, this sub-step
-};
-
-// Friction along one horizontal axis of a contact point in one sub-step.
-struct Axis {
-    VECTOR3 dir;
-    double limit, total = 0, effectiveMass = 0;
+    VECTOR3 r;      // from the centre of mass, body frame
+    double mass;    // kg the point carries at rest (its spring's share)
+    size_t member;  // the member it belongs to
 };
 
 // A rigid body: one vessel, or vessels docked together.
@@ -115,18 +138,16 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
-    std::vector<std::array<Axis, 2>> axes;  // contact()'s, one pair per contact point
+    ContactSolver solver;  // contact()'s
+    double fastestContact = 0;   // rad/s: the fastest contact spring's frequency as the point sees it
+    bool resting = false;        // at rest on the ground, every member landed
 
     VECTOR3 pointVelocity(const VECTOR3 &r) const { return add(v, mul(R, cross(w, r))); }
-    void applyImpulse(const VECTOR3 &j, const VECTOR3 &r) {  // j global, r body frame
-        v = add(v, scale(j, 1.0 / mass));
-        w = add(w, mul(Iinv, cross(r, tmul(R, j))));
-    }
 };
 
-// The one body record the physics fills for each body and sub-step in turn:
-// its lists keep their capacity, so that moving bodies allocates nothing
-// once they have grown. It holds nothing from one use to the next.
+// The one body record the physics fills for each body in turn: its lists
+// keep their capacity, so that moving bodies allocates nothing once they
+// have grown. It holds nothing from one use to the next.
 Body &bodyRecord() {
     static Body body;
     return body;
@@ -139,18 +160,20 @@ Body &makeBody(const std::vector<Vessel *> &vessels) {
     Body &b = bodyRecord();
     b.members.clear();
     b.contacts.clear();
-    b.axes.clear();
     b.mass = 0;
     b.x = b.v = b.w = VECTOR3{};
     b.R = b.I = b.Iinv = MATRIX3{};
+    b.fastestContact = 0;
+    b.resting = true;
     Vessel &root = *vessels[0];
     b.R = root.rotation;
     for (Vessel *v : vessels) {
         double m = vesselMass(*v);
-        b.members.push_back({v, m, {}, {}});
+        b.members.push_back({v, m, {}, {}, {}, {}});
         b.mass += m;
         b.x = add(b.x, scale(v->position, m));
         b.v = add(b.v, scale(v->velocity, m));
+        b.resting = b.resting && v->landed && isZero(v->velocity) && isZero(v->angularVelocity);
     }
     b.x = scale(b.x, 1.0 / b.mass);
     b.v = scale(b.v, 1.0 / b.mass);
@@ -193,6 +216,7 @@ void writeBack(const Body &b) {
         v.position = add(b.x, mul(b.R, m.o));
         v.velocity = b.pointVelocity(m.o);
         v.angularVelocity = tmul(m.q, b.w);
+        v.landed = b.resting;
     }
 }
 
@@ -211,28 +235,53 @@ std::array<double, 3> restingShares(const ContactPoints &points) {
     const VECTOR3 &a = points[0], &b = points[1], &c = points[2];
     double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
     if (std::fabs(det) < 1e-9) return shares;  // in a line: equal shares
-    double wb = ((0 - a.x) * (c.z - a.z) - (c.x - a.x) * (0 - a.z)) / det;
-    double wc = ((b.x - a.x) * (0 - a.z) - (0 - a.x) * (b.z - a.z)) / det;
-    shares = {std::max(kLeastShare, 1 - wb - wc), std::max(kLeastShare, wb), std::max(kLeastShare, wc)};
+    const double inverse = 1.0 / det;
+    double wb = ((0 - a.x) * (c.z - a.z) - (c.x - a.x) * (0 - a.z)) * inverse;
+    double wc = ((b.x - a.x) * (0 - a.z) - (0 - a.x) * (b.z - a.z)) * inverse;
+    shares = {1 - wb - wc, wb, wc};
+    if (shares[0] >= kLeastShare && shares[1] >= kLeastShare && shares[2] >= kLeastShare) return shares;
+    for (double &s : shares) s = std::max(kLeastShare, s);
     double total = shares[0] + shares[1] + shares[2];
     for (double &s : shares) s /= total;
     return shares;
 }
 
+// How fast a contact point's spring rings, squared ((rad/s)^2), as the
+// point sees the body: its stiffness over the body's effective mass at the
+// point, pushed upward (up: the global vertical in the body frame).
+double ringing(const Body &b, const ContactPoint &c, const VECTOR3 &up) {
+    const VECTOR3 arm = cross(c.r, up);
+    return kContactFrequency * kContactFrequency * c.mass * (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+}
+
+// The body's contact points and how fast the fastest of them rings.
 void findContacts(Body &b) {
     b.contacts.clear();
-    for (const Member &m : b.members) {
-        VECTOR3 forward = mul(m.vessel->rotation, _V(0, 0, 1));
-        forward.y = 0;
-        forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
-        VECTOR3 across = cross(_V(0, 1, 0), forward);
+    for (size_t i = 0; i < b.members.size(); ++i) {
+        const Member &m = b.members[i];
         const ContactPoints points = contactPoints(*m.vessel);
         const std::array<double, 3> shares = restingShares(points);
-        for (size_t i = 0; i < points.size(); ++i)
-            b.contacts.push_back({add(mul(m.q, points[i]), m.o), forward, across, m.mass * shares[i]});
+        const bool alone = b.members.size() == 1;  // its frame is the body's
+        for (size_t k = 0; k < points.size(); ++k)
+            b.contacts.push_back({alone ? points[k] : add(mul(m.q, points[k]), m.o), m.mass * shares[k], i});
         // The hull: a vessel over on its side or back rests on its centre
         // rather than falling through the plain.
-        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, forward, across, m.mass});
+        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, m.mass, i});
+    }
+    const VECTOR3 up = tmul(b.R, _V(0, 1, 0));
+    double fastest = 0;  // squared
+    for (const ContactPoint &c : b.contacts) fastest = std::max(fastest, ringing(b, c, up));
+    b.fastestContact = std::sqrt(fastest);
+}
+
+// Each member's friction axes from its attitude now: forward is the
+// vessel's nose over the ground.
+void orientFriction(Body &b) {
+    for (Member &m : b.members) {
+        VECTOR3 forward = mul(b.R, _V(m.q.m13, m.q.m23, m.q.m33));
+        forward.y = 0;
+        m.forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
+        m.across = cross(_V(0, 1, 0), m.forward);
     }
 }
 
@@ -240,6 +289,18 @@ bool touching(const Body &b) {
     for (const ContactPoint &c : b.contacts)
         if (depthOf(b, c.r) >= -kContactTolerance) return true;
     return false;
+}
+
+// Sets a body down with its lowest contact point on the ground.
+void restOnGround(Body &b) {
+    double lowest = 0;
+    bool first = true;
+    for (const ContactPoint &c : b.contacts) {
+        double y = b.x.y + mul(b.R, c.r).y;
+        if (first || y < lowest) lowest = y;
+        first = false;
+    }
+    b.x.y -= lowest;
 }
 
 // Forces applied to a body other than gravity and the ground.
@@ -261,18 +322,24 @@ bool groundContact(const Vessel &v) {
     return false;
 }
 
+namespace {
+
+// The lowest of a vessel's contact points, the hull point at its origin
+// included, as a height above its origin (global axes).
+double lowestPoint(const Vessel &v) {
+    double lowest = 0;  // the origin: the hull point, or the only contact point
+    for (const VECTOR3 &p : contactPoints(v)) lowest = std::min(lowest, mul(v.rotation, p).y);
+    return lowest;
+}
+
+}  // namespace
+
 void World::Impl::settleOnGround(Vessel &v) {
-    double lowest = 0;
-    bool first = true;
-    for (const VECTOR3 &p : contactPoints(v)) {
-        double y = mul(v.rotation, p).y;
-        if (first || y < lowest) lowest = y;
-        first = false;
-    }
-    v.position.y = -lowest;
+    v.position.y = -lowestPoint(v);
     v.velocity = _V(0, 0, 0);
     v.angularVelocity = _V(0, 0, 0);
     v.landed = true;
+    v.placed = false;
 }
 
 namespace {
@@ -281,6 +348,7 @@ namespace {
 Applied appliedForces(World::Impl &w, const Body &b, double h) {
     Applied a;
     VECTOR3 local{};  // body frame
+    const bool alone = b.members.size() == 1;  // the vessel's frame is the body's
     for (const Member &m : b.members) {
         Vessel &v = *m.vessel;
         for (auto &t : v.thrusters) {
@@ -307,14 +375,14 @@ Applied appliedForces(World::Impl &w, const Body &b, double h) {
                 continue;
             }
             t->starved = false;
-            VECTOR3 f = mul(m.q, scale(unit(t->dir), thrust * share));
-            local = add(local, f);
-            a.torque = add(a.torque, cross(add(mul(m.q, t->pos), m.o), f));
+            const VECTOR3 f = scale(unit(t->dir), thrust * share);
+            local = add(local, alone ? f : mul(m.q, f));
+            a.torque = add(a.torque, alone ? cross(t->pos, f) : cross(add(mul(m.q, t->pos), m.o), mul(m.q, f)));
         }
         for (const Vessel::Force &f : v.forcesThisStep) {
-            VECTOR3 fb = mul(m.q, f.force);
-            local = add(local, fb);
-            a.torque = add(a.torque, cross(add(mul(m.q, f.point), m.o), fb));
+            local = add(local, alone ? f.force : mul(m.q, f.force));
+            a.torque = add(a.torque, alone ? cross(f.point, f.force)
+                                           : cross(add(mul(m.q, f.point), m.o), mul(m.q, f.force)));
         }
     }
     a.force = mul(b.R, local);
@@ -327,13 +395,14 @@ Applied appliedForces(World::Impl &w, const Body &b, double h) {
 bool heldAtRest(const Body &b, const Applied &a, double g) {
     double weight = b.mass * g - a.force.y;  // N the ground carries
     if (weight <= 0) return isZero(a.force) && isZero(a.torque);
-    const ContactPoint &first = b.contacts[0];
+    const Member &first = b.members[0];
     double turning = 0;  // N m static friction can resist about the vertical
     for (const ContactPoint &c : b.contacts) {
         if (depthOf(b, c.r) < -kContactTolerance) continue;  // carries nothing
         double n = weight * c.mass / b.mass;
         VECTOR3 d = mul(b.R, c.r);
-        turning += n * (kFrictionAcross * std::fabs(dot(d, c.forward)) + kFrictionForward * std::fabs(dot(d, c.across)));
+        const Member &m = b.members[c.member];
+        turning += n * (kFrictionAcross * std::fabs(dot(d, m.forward)) + kFrictionForward * std::fabs(dot(d, m.across)));
     }
     double along = std::fabs(dot(a.force, first.forward)) / (kFrictionForward * weight);
     double side = std::fabs(dot(a.force, first.across)) / (kFrictionAcross * weight);
@@ -342,50 +411,56 @@ bool heldAtRest(const Body &b, const Applied &a, double g) {
     return along + side + twist <= 1;
 }
 
-// Ground contact of one sub-step: springs and dampers push up, then friction
-// impulses stop or brake each point.
-void contact(Body &b, double h) {
-    bool any = false;
-    for (ContactPoint &p : b.contacts) {
-        double depth = depthOf(b, p.r);
-        p.normal = 0;
-        if (depth <= 0) continue;
-        double k = p.mass * kContactFrequency * kContactFrequency;  // N/m
-        double c = 2 * kDampingRatio * p.mass * kContactFrequency;  // N s/m
-        p.normal = std::max(0.0, k * depth - c * b.pointVelocity(p.r).y);
-        any = true;
-    }
-    if (!any) return;
-    for (ContactPoint &p : b.contacts)
-        if (p.normal > 0) b.applyImpulse(_V(0, p.normal * h, 0), p.r);
-
-    std::vector<std::array<Axis, 2>> &axes = b.axes;
-    axes.clear();
-    for (ContactPoint &p : b.contacts) {
-        std::array<Axis, 2> pair = {Axis{p.forward, kFrictionForward * p.normal * h},
-                                    Axis{p.across, kFrictionAcross * p.normal * h}};
-        for (Axis &a : pair) {
-            VECTOR3 arm = cross(p.r, tmul(b.R, a.dir));
-            a.effectiveMass = 1.0 / (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+// The angular velocity (body frame) after a sub-step under a torque held
+// through it: Euler's equations, I dw/dt = torque - w x I w, by a classical
+// Runge-Kutta step.
+VECTOR3 spun(const Body &b, const VECTOR3 &torque, double h) {
+    if (isZero(b.w) && isZero(torque)) return b.w;
+    auto rate = [&](const VECTOR3 &w) {
+        if (b.members.size() == 1) {  // principal axes: I and its inverse diagonal
+            const VECTOR3 momentum = _V(b.I.m11 * w.x, b.I.m22 * w.y, b.I.m33 * w.z);
+            const VECTOR3 t = sub(torque, cross(w, momentum));
+            return _V(b.Iinv.m11 * t.x, b.Iinv.m22 * t.y, b.Iinv.m33 * t.z);
         }
-        axes.push_back(pair);
-    }
-    for (int sweep = 0; sweep < kFrictionIterations; ++sweep)
-        for (size_t i = 0; i < b.contacts.size(); ++i) {
-            if (b.contacts[i].normal <= 0) continue;
-            for (Axis &a : axes[i]) {
-                double speed = dot(b.pointVelocity(b.contacts[i].r), a.dir);
-                double total = std::clamp(a.total - speed * a.effectiveMass, -a.limit, a.limit);
-                double impulse = total - a.total;
-                a.total = total;
-                if (impulse != 0) b.applyImpulse(scale(a.dir, impulse), b.contacts[i].r);
-            }
-        }
+        return mul(b.Iinv, sub(torque, cross(w, mul(b.I, w))));
+    };
+    const VECTOR3 k1 = rate(b.w);
+    const VECTOR3 k2 = rate(add(b.w, scale(k1, h / 2)));
+    const VECTOR3 k3 = rate(add(b.w, scale(k2, h / 2)));
+    const VECTOR3 k4 = rate(add(b.w, scale(k3, h)));
+    return add(b.w, scale(add(add(k1, k4), scale(add(k2, k3), 2)), h / 6));
 }
 
-}  // namespace
+// R M R^T: an inverse inertia turned from the body frame to the global one.
+MATRIX3 turnedInertia(const MATRIX3 &R, const MATRIX3 &M) {
+    const MATRIX3 a = mul(R, M);
+    MATRIX3 g;
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j)
+            g.data[i * 3 + j] = g.data[j * 3 + i] = a.data[i * 3] * R.data[j * 3] + a.data[i * 3 + 1] * R.data[j * 3 + 1] +
+                                                    a.data[i * 3 + 2] * R.data[j * 3 + 2];
+    return g;
+}
 
-namespace {
+// Ground contact of one sub-step: the springs, dampers and friction of the
+// points below the ground, as impulses on the body's velocities.
+void contact(Body &b, double h, double gravity) {
+    ContactSolver &solver = b.solver;
+    bool any = false;
+    for (const ContactPoint &c : b.contacts) {
+        const VECTOR3 r = mul(b.R, c.r);
+        const double depth = -(b.x.y + r.y);
+        if (depth <= 0) continue;
+        if (!any) solver.start(h, 1.0 / b.mass, turnedInertia(b.R, b.Iinv), gravity);
+        any = true;
+        const Member &m = b.members[c.member];
+        solver.add(r, depth, c.mass, m.forward, m.across);
+    }
+    if (!any) return;
+    VECTOR3 w = mul(b.R, b.w);  // global while the impulses act
+    solver.solve(b.v, w);
+    b.w = tmul(b.R, w);
+}
 
 // Whether a vessel that is a body of its own touches the ground: what
 // makeBody, findContacts and touching find for it, computed in place (its
@@ -420,50 +495,112 @@ bool docked(const Vessel &v) {
     return false;
 }
 
-}  // namespace
-
-void World::Impl::subStep(std::vector<Vessel *> &group, double h) {
-    Body &b = makeBody(group);
-    if (!(b.mass > 0)) return;  // nothing to move: see kinematic()
+// Brings a body's mass, and what follows from it, up to date after its
+// thrusters drew propellant. A docked body is made afresh: its centre of
+// mass moves with the members' masses.
+void refreshMass(Body &b, std::vector<Vessel *> &group) {
+    if (group.size() == 1) {
+        const double mass = vesselMass(*group[0]);
+        if (mass == b.mass) return;
+        Member &m = b.members[0];
+        m.mass = b.mass = mass;
+        const VECTOR3 p = principalMoments(*m.vessel, mass);
+        b.I = MATRIX3{{p.x, 0, 0, 0, p.y, 0, 0, 0, p.z}};
+        b.Iinv = MATRIX3{{1 / p.x, 0, 0, 0, 1 / p.y, 0, 0, 0, 1 / p.z}};
+        findContacts(b);  // the springs' shares of the mass
+        return;
+    }
+    double mass = 0;
+    for (const Vessel *v : group) mass += vesselMass(*v);
+    if (mass == b.mass) return;
+    writeBack(b);
+    makeBody(group);
     findContacts(b);
-    Applied a = appliedForces(*this, b, h);
-    const double g = settings.gravity;
+}
 
-    bool resting = touching(b);
-    for (Vessel *v : group)
-        resting = resting && v->landed && isZero(v->velocity) && isZero(v->angularVelocity);
-    if (resting && heldAtRest(b, a, g)) return;
-    for (Vessel *v : group) v->landed = false;
+// One sub-step of a body; false when it stayed at rest through it.
+bool subStep(World::Impl &world, Body &b, double h) {
+    Applied a = appliedForces(world, b, h);
+    const double g = world.settings.gravity;
+    orientFriction(b);
+    if (b.resting) {
+        if (touching(b) && heldAtRest(b, a, g)) return false;
+        b.resting = false;
+    }
 
+    const VECTOR3 v0 = b.v, w0 = b.w;
     b.v = add(b.v, scale(add(a.force, _V(0, -g * b.mass, 0)), h / b.mass));
-    VECTOR3 spin = sub(a.torque, cross(b.w, mul(b.I, b.w)));  // with the gyroscopic term
-    b.w = add(b.w, scale(mul(b.Iinv, spin), h));
-    contact(b, h);
-    b.x = add(b.x, scale(b.v, h));
-    b.R = orthonormal(turned(b.R, b.w, h));
+    b.w = spun(b, a.torque, h);
+    contact(b, h, g);
+    b.x = add(b.x, scale(add(v0, b.v), h / 2));
+    b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 
     // Coming to rest.
-    Vessel &root = *group[0];
-    bool quiet = touching(b) && length(b.v) < kQuietSpeed && length(b.w) < kQuietSpeed && heldAtRest(b, a, g);
+    Vessel &root = *b.members[0].vessel;
+    constexpr double kQuiet2 = kQuietSpeed * kQuietSpeed;
+    bool quiet = dot(b.v, b.v) < kQuiet2 && dot(b.w, b.w) < kQuiet2 && touching(b) && heldAtRest(b, a, g);
     root.quietTime = quiet ? root.quietTime + h : 0;
     if (root.quietTime >= kQuietTime) {
         b.v = _V(0, 0, 0);
         b.w = _V(0, 0, 0);
         root.quietTime = 0;
-        writeBack(b);
-        for (Vessel *v : group) {
-            v->velocity = _V(0, 0, 0);
-            v->angularVelocity = _V(0, 0, 0);
-            v->landed = true;
-        }
-        return;
+        restOnGround(b);
+        b.resting = true;
     }
-    writeBack(b);
+    return true;
 }
 
+// The next sub-step's length, with `left` of the host step still to go:
+// at most one radian of the fastest contact spring, at most kMaxTurn of
+// the body's turn, at most kMaxSubStep; what is left shared evenly.
+double subStepLength(const Body &b, double left) {
+    double longest = kMaxSubStep;
+    if (b.fastestContact * longest > kContactRadians) longest = kContactRadians / b.fastestContact;
+    const double spin2 = dot(b.w, b.w);  // (rad/s)^2
+    if (spin2 * longest * longest > kMaxTurn * kMaxTurn) longest = std::max(kMinSubStep, kMaxTurn / std::sqrt(spin2));
+    return left / std::ceil(left / longest - 1e-9);
+}
+
+// Moves a body through one host step.
+void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
+    Body &b = makeBody(group);
+    if (!(b.mass > 0)) return;  // nothing to move: see physics()
+    findContacts(b);
+    bool moved = false;  // a body that stays at rest keeps its state to the bit
+    for (double left = dt; left > 0;) {
+        if (left < dt) refreshMass(b, group);
+        const double h = subStepLength(b, left);
+        moved = subStep(world, b, h) || moved;
+        left = h < left ? left - h : 0;
+    }
+    if (moved) writeBack(b);
+}
+
+// A vessel placed below the ground is put on it, with its docked vessels:
+// placed there, it did not get there by moving, and the energy of the
+// springs' depth would be energy added.
+void putOnGround(World::Impl &world, std::vector<Vessel *> &group) {
+    for (Vessel *v : group) v->placed = false;
+    double depth = 0;  // m below the ground of the deepest point
+    const Vessel *deepest = nullptr;
+    for (Vessel *v : group) {
+        double d = -(v->position.y + lowestPoint(*v));
+        if (d > depth) {
+            depth = d;
+            deepest = v;
+        }
+    }
+    if (depth <= std::max(kContactTolerance, kPlacedDepth * world.settings.gravity / (kContactFrequency * kContactFrequency)))
+        return;
+    for (Vessel *v : group) v->position.y += depth;
+    char metres[32];
+    std::snprintf(metres, sizeof metres, "%.3f", depth);
+    world.note("warning: " + deepest->name + ": placed " + metres + " m below the ground, set on it");
+}
+
+}  // namespace
+
 void World::Impl::physics(double dt) {
-    const int count = static_cast<int>(std::ceil(dt / kMaxSubStep - 1e-9));
-    const double h = dt / count;
     auto move = [&](std::vector<Vessel *> &group) {
         double mass = 0;
         for (Vessel *v : group) mass += vesselMass(*v);
@@ -473,8 +610,11 @@ void World::Impl::physics(double dt) {
                 v->position = add(v->position, scale(v->velocity, dt));
                 v->rotation = turned(v->rotation, v->angularVelocity, dt);
             }
-        } else if (!restingIdle(group, mass)) {
-            for (int i = 0; i < count; ++i) subStep(group, h);
+        } else {
+            bool placed = false;
+            for (const Vessel *v : group) placed = placed || v->placed;
+            if (placed) putOnGround(*this, group);
+            if (!restingIdle(group, mass)) integrate(*this, group, dt);
         }
         for (Vessel *v : group) v->forcesThisStep.clear();
     };
@@ -484,11 +624,11 @@ void World::Impl::physics(double dt) {
     // are one. Docking is recorded on both sides, so a vessel docked to
     // none is in no other body.
     std::vector<Vessel *> &group = bodyVessels;
-    std::vector<Vessel *> &placed = movedDocked;  // docked vessels are few: a list will do
-    placed.clear();
+    std::vector<Vessel *> &joined = movedDocked;  // docked vessels are few: a list will do
+    joined.clear();
     auto place = [&](Vessel *v) {
-        if (std::find(placed.begin(), placed.end(), v) != placed.end()) return false;
-        placed.push_back(v);
+        if (std::find(joined.begin(), joined.end(), v) != joined.end()) return false;
+        joined.push_back(v);
         return true;
     };
     for (auto &p : vessels) {

@@ -200,6 +200,7 @@ void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VE
         v->touchdown[1] = pt2;
         v->touchdown[2] = pt3;
         v->touchdownSet = true;
+        v->placed = true;
     }
 }
 void VESSEL::EnableTransponder(bool enable) const {
@@ -592,6 +593,7 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
     v->angularVelocity = status->vrot;
     v->rotation = rotationForAngles(*v, status->arot);
     v->landed = status->status == 1;
+    v->placed = true;
     if (v->landed && w->settings.dynamics) w->settleOnGround(*v);
 }
 
@@ -605,6 +607,7 @@ void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
     if (v == nullptr) return;
     if (!sim::finite(R)) return sim::refuse(*v, __func__, "not finite");
     v->rotation = R;
+    v->placed = true;
 }
 
 void VESSEL::GetAngularVel(VECTOR3 &avel) const {

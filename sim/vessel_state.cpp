@@ -60,13 +60,19 @@ Vessel *forState(World::Impl &w, OBJHANDLE h, const Value &value, const char *wh
 
 bool World::setPosition(OBJHANDLE h, const VECTOR3 &global) {
     Vessel *v = forState(*impl_, h, global, "position");
-    if (v != nullptr) v->position = global;
+    if (v != nullptr) {
+        v->position = global;
+        v->placed = true;
+    }
     return v != nullptr;
 }
 
 bool World::setAttitude(OBJHANDLE h, const MATRIX3 &vesselToGlobal) {
     Vessel *v = forState(*impl_, h, vesselToGlobal, "attitude");
-    if (v != nullptr) v->rotation = vesselToGlobal;
+    if (v != nullptr) {
+        v->rotation = vesselToGlobal;
+        v->placed = true;
+    }
     return v != nullptr;
 }
 

@@ -156,6 +156,10 @@ public:
     // friction. A vessel that is not at rest is moved by the physics.
     bool landed = false;
     double quietTime = 0;       // s in contact and nearly still, towards coming to rest
+    // Placed by anything but the motion (created, or its position, attitude
+    // or touchdown points set) since the last step: the next step puts a
+    // vessel so placed below the ground on it, with a warning.
+    bool placed = true;
     double rudderLevel = 0;     // control input, -1 .. 1
     double elevatorLevel = 0;   // control input, -1 .. 1
     std::vector<Force> forcesThisStep;  // AddForce calls since the last integration

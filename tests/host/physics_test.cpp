@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "host_fixture.h"
 
@@ -36,10 +37,8 @@ struct Cart {
 
 // A rover-like vessel of the host's default class: 100 kg empty, 10 kg of
 // propellant, three touchdown points, a main, a retro and two yaw
-// thrusters of 750 N. Landed where it stands unless `flying`.
-Cart makeCart(sim::World &world, const MATRIX3 &attitude, const VECTOR3 &pos = _V(0, 0, 0),
-              bool flying = false, double isp = 1e13, double fuel = -1) {
-    OBJHANDLE h = world.createVessel("Cart", "Plain", flyingAt(pos));
+// thrusters of 750 N, made of the vessel h as its class would.
+Cart fitOut(sim::World &world, OBJHANDLE h, const MATRIX3 &attitude, double isp = 1e13, double fuel = -1) {
     VESSEL &v = *oapiGetVesselInterface(h);
     v.SetEmptyMass(100.0);
     v.SetPMI(_V(0.43, 0.45, 0.25));
@@ -54,8 +53,15 @@ Cart makeCart(sim::World &world, const MATRIX3 &attitude, const VECTOR3 &pos = _
     v.CreateThrusterGroup(th + 2, 1, THGROUP_ATT_YAWLEFT);
     v.CreateThrusterGroup(th + 3, 1, THGROUP_ATT_YAWRIGHT);
     world.setAttitude(h, attitude);
-    if (!flying) world.setLanded(h);
     return {h, &v, tank};
+}
+
+// The cart, landed where it stands unless `flying`.
+Cart makeCart(sim::World &world, const MATRIX3 &attitude, const VECTOR3 &pos = _V(0, 0, 0),
+              bool flying = false, double isp = 1e13, double fuel = -1) {
+    Cart c = fitOut(world, world.createVessel("Cart", "Plain", flyingAt(pos)), attitude, isp, fuel);
+    if (!flying) world.setLanded(c.h);
+    return c;
 }
 
 bool sameBits(const VECTOR3 &a, const VECTOR3 &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -136,6 +142,56 @@ TEST(Rest, TheSameDriveCoversTheSameDistanceAtEveryStep) {
     for (int i = 1; i < 3; ++i) EXPECT_NEAR(distance[i], distance[0], 0.01 * distance[0]) << steps[i];
 }
 
+// Half thrust for 1.5 s, then coasting to 5 s, from the host's shortest step
+// to a long one: the distance within 1 % of the 1 ms one, and of the drive
+// worked out by hand (thrust less rolling friction, then rolling friction).
+TEST(Rest, TheDriveAtHalfASecondStepIsTheDriveAtOneMillisecond) {
+    const double steps[] = {0.001, 0.02, 0.1, 0.5};
+    double distance[4];
+    for (int i = 0; i < 4; ++i) {
+        sim::World world(withStep(steps[i]));
+        Cart c = makeCart(world, kHeading30);
+        for (auto [level, seconds] : {std::pair{0.5, 1.5}, std::pair{0.0, 3.5}}) {  // main thruster
+            world.setThrusterGroupLevel(c.h, THGROUP_MAIN, level);
+            world.run(static_cast<int>(std::lround(seconds / steps[i])));
+        }
+        VECTOR3 p = world.find(c.h)->position;
+        distance[i] = std::hypot(p.x, p.z);
+        EXPECT_NEAR(std::atan2(p.x, p.z), 30 * kDeg, 1e-3) << steps[i] << ": along its heading";
+    }
+    const double rolling = 0.02 * 1.62;                   // m/s^2
+    const double a = 375.0 / 110.0 - rolling, v = a * 1.5;  // m/s^2, m/s
+    const double byHand = a * 1.5 * 1.5 / 2 + v * 3.5 - rolling * 3.5 * 3.5 / 2;  // 21.33 m
+    EXPECT_NEAR(distance[0], byHand, 0.005 * byHand);
+    for (int i = 1; i < 4; ++i) EXPECT_NEAR(distance[i], distance[0], 0.01 * distance[0]) << steps[i];
+}
+
+// A vessel that came to rest through the integration, then pushed by less
+// than static friction holds (sideways, and by its main thruster on less than
+// rolling friction), stays exactly where it is at any host step.
+TEST(Rest, AVesselBroughtToRestStaysExactlyPutUnderForcesFrictionHolds) {
+    for (double step : {0.001, 0.02, 0.5, 10.0}) {
+        sim::World world(withStep(step));
+        Cart c = makeCart(world, kTilted, _V(3, 1.2, -4), true);  // dropped, tilted
+        world.run(static_cast<int>(std::lround(20.0 / step)));
+        Vessel &rec = *world.find(c.h);
+        ASSERT_TRUE(rec.landed) << step;
+        const VECTOR3 pos = rec.position;
+        const MATRIX3 rot = rec.rotation;
+        // Together less than friction holds: 1.5 N of 3.6 N rolling, 40 N of 143 N across.
+        world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 0.002);
+        for (int i = 0; i < static_cast<int>(std::lround(100.0 / step)); ++i) {
+            c.v->AddForce(_V(40, 0, 0), _V(0, 0, 0));
+            world.step();
+        }
+        EXPECT_TRUE(sameBits(rec.position, pos)) << step;
+        EXPECT_EQ(std::memcmp(&rec.rotation, &rot, sizeof rot), 0) << step;
+        EXPECT_TRUE(sameBits(rec.velocity, _V(0, 0, 0))) << step;
+        EXPECT_TRUE(sameBits(rec.angularVelocity, _V(0, 0, 0))) << step;
+        EXPECT_TRUE(rec.landed) << step;
+    }
+}
+
 TEST(Rest, ADropLandsWithTheSpeedOfItsFallThenComesToRest) {
     sim::World world;  // 20 ms, lunar
     const double height = 8.0;  // m the touchdown points fall
@@ -182,6 +238,101 @@ TEST(Rest, ATiltedDropSettlesLevelOnItsPoints) {
             EXPECT_NEAR(g.y, 0.0, 0.01) << step << ": on each of its points";
         }
         EXPECT_NEAR(std::hypot(rec.position.x - 4, rec.position.z + 2), 0.0, 0.3) << step;
+    }
+}
+
+// Where a vessel comes to rest, on its own or set down as landed, it stands
+// on its lowest touchdown point at the height the points give: a landed
+// scenario and a run that came to rest agree, pitched or level, at any
+// heading.
+TEST(Rest, AVesselAtRestStandsOnItsLowestPointWhereALandedOneWouldStand) {
+    struct Case {
+        const char *what;
+        MATRIX3 attitude;
+        VECTOR3 pos;
+        VECTOR3 velocity;           // global, set at the start
+        THGROUP_TYPE first, then;  // each at 0.3 for 2 s, before the vessel is left alone (hover: none)
+    };
+    const Case cases[] = {
+        {"dropped pitched and rolled", sim::attitude(30 * kDeg, 8 * kDeg, -12 * kDeg), _V(4, 1.5, -2), _V(0, 0, 0),
+         THGROUP_HOVER, THGROUP_HOVER},
+        {"driven, then stopped", sim::attitude(200 * kDeg, 0, 0), _V(0, 0, 0), _V(0, 0, 0), THGROUP_MAIN,
+         THGROUP_RETRO},
+        {"sliding sideways", sim::attitude(-70 * kDeg, 0, 0), _V(0, 0, 0), rotate(sim::attitude(-70 * kDeg, 0, 0), _V(2, 0, 0)),
+         THGROUP_HOVER, THGROUP_HOVER},
+    };
+    for (const Case &k : cases) {
+        sim::World world;
+        Cart c = makeCart(world, k.attitude, k.pos, k.pos.y > 0);
+        world.setVelocity(c.h, k.velocity);
+        for (THGROUP_TYPE group : {k.first, k.then}) {
+            world.setThrusterGroupLevel(c.h, group, 0.3);
+            world.run(100);
+            world.setThrusterGroupLevel(c.h, group, 0.0);
+        }
+        world.run(1500);  // 30 s
+        Vessel &rec = *world.find(c.h);
+        ASSERT_TRUE(rec.landed) << k.what;
+        double lowest = 1e9;
+        for (const VECTOR3 &p : rec.touchdown) lowest = std::min(lowest, rec.position.y + rotate(rec.rotation, p).y);
+        EXPECT_NEAR(lowest, 0.0, 1e-12) << k.what << ": on the ground, not in it";
+        for (const VECTOR3 &p : rec.touchdown)
+            EXPECT_LT(rec.position.y + rotate(rec.rotation, p).y, 0.015) << k.what << ": on its points";
+        const VECTOR3 rested = rec.position;
+        world.setLanded(c.h);  // as a scenario's landed status sets it down
+        expectNear(rec.position, rested, 1e-12, k.what);
+    }
+}
+
+// A vessel placed below the ground, by a scenario or by setting its state,
+// ends on the ground and never comes up faster than it would fall from the
+// depth it was placed at; placed deeper than its springs would hold it, it is
+// set on the ground with a warning.
+TEST(Rest, AVesselPlacedBelowTheGroundEndsOnItSlowerThanItWouldFall) {
+    struct Case {
+        const char *what;
+        double depth;  // m of its lowest point below the ground
+        bool byScenario, warned;
+    };
+    const Case cases[] = {
+        {"50 m down, by a scenario", 50.0, true, true},
+        {"50 m down, by a state set", 50.0, false, true},
+        {"1 m down", 1.0, false, true},
+        {"1 cm down: the springs push it out", 0.01, false, false},
+    };
+    const MATRIX3 attitude = sim::attitude(30 * kDeg, 10 * kDeg, 0);  // nose up: a rear corner lowest
+    double lowestPoint = 0;  // of the cart in that attitude, below its origin
+    for (const VECTOR3 &p : {_V(0, -0.787, 1.0), _V(-1.6, -0.798, -1.0), _V(1.6, -0.798, -1.0)})
+        lowestPoint = std::min(lowestPoint, rotate(attitude, p).y);
+    for (const Case &k : cases) {
+        sim::World world;
+        const double y = -k.depth - lowestPoint;
+        Cart c{};
+        if (k.byScenario) {
+            std::string error;
+            ASSERT_TRUE(world.loadScenarioText("BEGIN_SHIPS\nDeep:Plain\n  STATUS Orbiting\n  POS 2 " +
+                                                   std::to_string(y) + " 1\nEND\nEND_SHIPS\n",
+                                               &error))
+                << error;
+            c = fitOut(world, world.findByName("Deep")->handle, attitude);
+        } else {
+            c = makeCart(world, attitude, _V(2, 5, 1), true);
+            world.setPosition(c.h, _V(2, y, 1));
+        }
+        const double fall = std::sqrt(2 * 1.62 * k.depth);  // m/s from that height
+        double fastest = 0;                                 // m/s upward
+        for (int i = 0; i < 1000; ++i) {                    // 20 s
+            world.step();
+            fastest = std::max(fastest, world.find(c.h)->velocity.y);
+        }
+        const Vessel &rec = *world.find(c.h);
+        EXPECT_LT(fastest, fall) << k.what;
+        EXPECT_TRUE(rec.landed) << k.what;
+        EXPECT_NEAR(rec.position.y, 0.798, 0.02) << k.what << ": on its points";
+        EXPECT_NEAR(rec.position.x, 2.0, 0.2) << k.what << ": where it was put";
+        bool warned = false;
+        for (const auto &e : world.log()) warned |= e.text.find("below the ground") != std::string::npos;
+        EXPECT_EQ(warned, k.warned) << k.what;
     }
 }
 
@@ -450,6 +601,57 @@ TEST(Docking, ADockedPairMovesAsOneBodyUntilUndocked) {
     VECTOR3 before = rb.velocity;
     world.run(10);
     expectNear(rb.velocity, before, 1e-12, "undocked: the load coasts");
+}
+
+// Docked while both move, at different headings and pitches, with unequal
+// masses and spins: the pair keeps the momentum and the angular momentum of
+// both and moves on as one body.
+TEST(Docking, VesselsDockedWhileMovingKeepTheMomentumOfBoth) {
+    sim::World world(withStep(0.02, 0));
+    Cart a = makeCart(world, sim::attitude(30 * kDeg, 10 * kDeg, 5 * kDeg), _V(0, 50, 0), true);
+    OBJHANDLE b = world.createVessel("Load", "Plain", flyingAt(_V(1, 52, 3)));
+    VESSEL &lb = *oapiGetVesselInterface(b);
+    lb.SetEmptyMass(290.0);
+    lb.SetPMI(_V(1.2, 0.8, 0.5));
+    world.setAttitude(b, sim::attitude(-20 * kDeg, -15 * kDeg, 0));
+    a.v->CreateDock(_V(0, 0, 1.5), _V(0, 0, 1), _V(0, 1, 0));
+    lb.CreateDock(_V(0, 0, -1.5), _V(0, 0, -1), _V(0, 1, 0));
+    world.setVelocity(a.h, _V(2, 0.5, -1));
+    world.setVelocity(b, _V(-1, 0, 3));
+    world.setAngularVelocity(a.h, _V(0.1, 0.3, -0.2));
+    world.setAngularVelocity(b, _V(0, -0.1, 0.05));
+    const Vessel &ra = *world.find(a.h), &rb = *world.find(b);
+    // Momentum, and angular momentum about the origin, global.
+    auto momenta = [&](VECTOR3 &p, VECTOR3 &l) {
+        p = l = _V(0, 0, 0);
+        for (const Vessel *r : {&ra, &rb}) {
+            const double m = r->emptyMass + (r->tanks.empty() ? 0 : r->tanks[0]->mass);
+            const VECTOR3 w = r->angularVelocity, own = _V(r->pmi.x * m * w.x, r->pmi.y * m * w.y, r->pmi.z * m * w.z);
+            const VECTOR3 spin = rotate(r->rotation, own), x = r->position, v = r->velocity;
+            p = _V(p.x + m * v.x, p.y + m * v.y, p.z + m * v.z);
+            l = _V(l.x + spin.x + m * (x.y * v.z - x.z * v.y), l.y + spin.y + m * (x.z * v.x - x.x * v.z),
+                   l.z + spin.z + m * (x.x * v.y - x.y * v.x));
+        }
+    };
+    VECTOR3 p0, l0, p, l;
+    momenta(p0, l0);
+    ASSERT_TRUE(world.dock(a.h, 0, b, 0));
+    const VECTOR3 apart = unrotate(ra.rotation, _V(rb.position.x - ra.position.x, rb.position.y - ra.position.y,
+                                                   rb.position.z - ra.position.z));  // in a's frame
+    for (int steps : {1, 99}) {
+        world.run(steps);
+        momenta(p, l);
+        expectNear(p, p0, 1e-9 * length(p0), "momentum");
+        expectNear(l, l0, 1e-6 * length(l0), "angular momentum");
+        // One body: one rotation, b's velocity a's plus the turn about it.
+        const VECTOR3 wa = rotate(ra.rotation, ra.angularVelocity), wb = rotate(rb.rotation, rb.angularVelocity);
+        expectNear(wa, wb, 1e-9, "one rotation");
+        const VECTOR3 d = _V(rb.position.x - ra.position.x, rb.position.y - ra.position.y, rb.position.z - ra.position.z);
+        expectNear(unrotate(ra.rotation, d), apart, 1e-9, "held apart as docked");
+        const VECTOR3 turn = _V(wa.y * d.z - wa.z * d.y, wa.z * d.x - wa.x * d.z, wa.x * d.y - wa.y * d.x);
+        expectNear(rb.velocity, _V(ra.velocity.x + turn.x, ra.velocity.y + turn.y, ra.velocity.z + turn.z), 1e-9,
+                   "moving with it");
+    }
 }
 
 // ---------------------------------------------------------------- environment

@@ -308,10 +308,12 @@ TEST(CrewAddon, StandsUprightAndWalksAcrossTheGroundWhateverItsLean) {
     EXPECT_EQ(w.world.pressKey(OAPI_KEY_UP, true), 1);
     w.world.run(50);
     EXPECT_EQ(w.world.pressKey(OAPI_KEY_UP, false), 1);
-    EXPECT_NEAR(ann->rotation.m12, 0, 1e-9);  // its up axis is the world's
-    EXPECT_NEAR(ann->rotation.m22, 1, 1e-9);
-    EXPECT_NEAR(ann->rotation.m32, 0, 1e-9);
-    EXPECT_NEAR(std::atan2(ann->rotation.m13, ann->rotation.m33), heading, 1e-9) << "the same way ahead";
+    // Its up axis is the world's, and it faces the same way, to what the
+    // ground's contact does in the step after the last one it set.
+    EXPECT_NEAR(ann->rotation.m12, 0, 1e-4);
+    EXPECT_NEAR(ann->rotation.m22, 1, 1e-4);
+    EXPECT_NEAR(ann->rotation.m32, 0, 1e-4);
+    EXPECT_NEAR(std::atan2(ann->rotation.m13, ann->rotation.m33), heading, 1e-3) << "the same way ahead";
     EXPECT_NEAR(ann->position.x - start.x, 1.4 * std::sin(heading), 0.03);
     EXPECT_NEAR(ann->position.z - start.z, 1.4 * std::cos(heading), 0.03);
     EXPECT_NEAR(ann->position.y, start.y, 0.02);

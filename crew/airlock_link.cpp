@@ -23,7 +23,17 @@ void wireVectors(const float box[6], int32_t state, int32_t aux, int32_t seats, 
 }  // namespace
 
 int32_t AirlockLink::crewAddonPresent() {
-    return platform::hostFileReadable(crew_addon::kPresencePath) ? 1 : -999;
+    if (platform::hostFileReadable(crew_addon::kPresencePath)) return 1;
+#if ROVER_HOST_PORT
+    if (platform::hostFileReadable(crew_addon::kPortPresencePath)) return 1;
+#endif
+    return -999;
+}
+
+bool AirlockLink::crewVesselClassInstalled() {
+    for (const char *file : crew_addon::kCrewVesselClassFiles)
+        if (platform::hostFileReadable(file)) return true;
+    return false;
 }
 
 int32_t AirlockLink::init(OBJHANDLE rover) {

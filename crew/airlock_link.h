@@ -50,8 +50,15 @@ public:
     int32_t init(OBJHANDLE rover);
 
     // 1 when the crew add-on's presence file can be opened for reading,
-    // else -999. The file is never read or loaded.
+    // else -999. The file is never read or loaded. A build for the host's
+    // Linux port also takes the add-on's module under the port's naming
+    // (Modules/libUMmu.so).
     static int32_t crewAddonPresent();
+
+    // True when the host can find the crew vessel class's configuration
+    // (Config/Vessels/UMmu.cfg, else Config/UMmu.cfg). The host ends the
+    // simulation when asked for a vessel of a class it cannot find.
+    static bool crewVesselClassInstalled();
 
     // ------------------------------------------------------------ airlock
 
@@ -115,6 +122,9 @@ public:
     //       transfer crew vessel addressed to that ship still stands
     //       (transferCarrierExists); nothing written or created
     //   -6  the host created no EVA crew vessel (the member must stay)
+    //   -7  the crew vessel class has no configuration the host can find
+    //       (crewVesselClassInstalled): nothing written, nothing asked of
+    //       the host, which would end the simulation
     int32_t spawnCrewVessel(const char *displayName, int32_t age, int32_t spawnValue,
                             int32_t pulse, int32_t weight, const char *meshName,
                             const VECTOR3 *position, const VECTOR3 *rotation,
@@ -212,6 +222,7 @@ public:
     static constexpr int32_t kExchangeFileUnwritable = -4;  // spawnCrewVessel results
     static constexpr int32_t kTransferInFlight = -5;
     static constexpr int32_t kEvaVesselNotCreated = -6;
+    static constexpr int32_t kCrewClassMissing = -7;
 
 private:
     // Sends all nine values to the rover's "UMmu" point.

@@ -9,9 +9,19 @@ namespace crew_addon {
 // the simulator's working directory, can be opened for reading. It is never
 // loaded or read.
 constexpr const char kPresencePath[] = "modules\\UMmu.dll";
+// The host's Linux port loads the module of "Module = NAME" from
+// Modules/libNAME.so: there, a crew add-on built for the port counts as
+// installed under that name as well.
+constexpr const char kPortPresencePath[] = "modules\\libUMmu.so";
 
 // Host class of the crew vessels the add-on provides.
 constexpr const char kCrewVesselClass[] = "UMmu";
+
+// Where the host looks for that class's configuration, in this order. A
+// host asked to create a vessel of a class it has no configuration for ends
+// the whole simulation, so no crew vessel is asked for while neither file
+// can be opened.
+constexpr const char *const kCrewVesselClassFiles[] = {"Config\\Vessels\\UMmu.cfg", "Config\\UMmu.cfg"};
 
 // Crew vessel names: EVA and ejection give "UMmu_" plus the display name;
 // a transfer gives "UMmuT" plus the receiving ship's name.

@@ -39,8 +39,12 @@ void fillRecord(const char *displayName, int32_t age, int32_t spawnValue, int32_
 }
 
 // A spawned vessel's status starts as its source's, with full tanks, engines
-// off and in free flight.
+// off and in free flight. A landed source turns only with the ground: the
+// host's record of it then carries its height above the ground where a turn
+// rate would be, which a crew vessel in free flight would take for one and
+// tumble over.
 void prepareStatus(VESSELSTATUS &status) {
+    if (status.status == 1) status.vrot = _V(0, 0, 0);
     status.fuel = 1.0;
     status.eng_main = 0.0;
     status.eng_hovr = 0.0;
@@ -103,6 +107,7 @@ int32_t AirlockLink::spawnTransfer(OBJHANDLE ship, const char *displayName, int3
     char name[kCrewVesselNameBytes];
     transferVesselName(peer->GetName(), name);
     if (transferInFlight() || transferCarrierExists(name)) return kTransferInFlight;
+    if (!crewVesselClassInstalled()) return kCrewClassMissing;
 
     VESSELSTATUS status;
     peer->GetStatus(status);
@@ -134,6 +139,7 @@ int32_t AirlockLink::spawnEva(const char *displayName, int32_t age, int32_t spaw
                               int32_t pulse, int32_t weight, const char *meshName,
                               const VECTOR3 *position, const VECTOR3 *rotation,
                               const VECTOR3 *velocity) {
+    if (!crewVesselClassInstalled()) return kCrewClassMissing;
     VECTOR3 w;
     vessel->GetAngularVel(w);
     const double k = (std::fabs(w.y) + std::fabs(w.x)) * kSpinPushFactor;  // m/s

@@ -130,6 +130,10 @@ const ROVER_KEY_CODE_ OAPI_KEY_D = 0x20;
 const ROVER_KEY_CODE_ OAPI_KEY_G = 0x22;
 const ROVER_KEY_CODE_ OAPI_KEY_C = 0x2E;
 const ROVER_KEY_CODE_ OAPI_KEY_N = 0x31;
+const ROVER_KEY_CODE_ OAPI_KEY_UP = 0xC8;
+const ROVER_KEY_CODE_ OAPI_KEY_LEFT = 0xCB;
+const ROVER_KEY_CODE_ OAPI_KEY_RIGHT = 0xCD;
+const ROVER_KEY_CODE_ OAPI_KEY_DOWN = 0xD0;
 #undef ROVER_KEY_CODE_
 
 // ---------------------------------------------------------------- mesh group transforms
@@ -184,7 +188,11 @@ public:
     void SetCrossSections(const VECTOR3 &cs) const;
     void SetRotDrag(const VECTOR3 &rd) const;
     void SetPitchMomentScale(double scale) const;
+    // The host names this scale "bank" in its older call and "yaw" in its
+    // current one: both set the same value, and the older one is logged as
+    // obsolete. Module code calls SetYawMomentScale.
     void SetBankMomentScale(double scale) const;
+    void SetYawMomentScale(double scale) const;
     void SetPMI(const VECTOR3 &pmi) const;
     void SetTrimScale(double scale) const;
     void SetCameraOffset(const VECTOR3 &co) const;
@@ -245,8 +253,12 @@ public:
     bool GroundContact() const;
     double GetAirspeed() const;
     bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
+    // The older form of GetAirspeedVector(FRAME_HORIZON, v), logged as
+    // obsolete by the host; module code calls the current one.
     bool GetHorizonAirspeedVector(VECTOR3 &v) const;
     double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
+    // The vessel's weight (N, its own frame): which way is down.
+    bool GetWeightVector(VECTOR3 &G) const;
     void AddForce(const VECTOR3 &F, const VECTOR3 &r) const;
 
     // Identity, state and frames
@@ -371,6 +383,17 @@ char *oapiDebugString();
 void oapiWriteLog(const char *line);
 #else
 void oapiWriteLog(char *line);
+#endif
+
+#if ROVER_HOST_PORT
+// On-screen notes: texts the port draws over its view in every frame, in a
+// box given in fractions of the view (0 .. 1, from the top left corner). The
+// port has no other text a module can show a player: it draws no debug line.
+typedef void *NOTEHANDLE;
+NOTEHANDLE oapiCreateAnnotation(bool exclusive, double size, const VECTOR3 &col);
+bool oapiDelAnnotation(NOTEHANDLE hNote);
+void oapiAnnotationSetPos(NOTEHANDLE hNote, double x1, double y1, double x2, double y2);
+void oapiAnnotationSetText(NOTEHANDLE hNote, const char *note);
 #endif
 
 #if ROVER_HOST_PORT

@@ -44,13 +44,19 @@ std::string findIgnoringCase(const std::string &root, const std::string &relativ
     return path.lexically_normal().string();
 }
 
-// Class configuration: Config/Vessels/<class>.cfg and the module it names.
+// Class configuration: Config/Vessels/<class>.cfg, else Config/<class>.cfg
+// as the host also looks there, and the module it names.
 World::Impl::ClassInfo World::Impl::classInfo(const std::string &className) const {
     ClassInfo info;
-    std::string relative = "Config/Vessels/" + className + ".cfg";
-    info.configPath = findIgnoringCase(settings.root, relative);
+    info.configPath = findIgnoringCase(settings.root, "Config/Vessels/" + className + ".cfg");
     std::ifstream in(info.configPath);
-    if (!in) return info;
+    if (!in) {
+        const std::string second = findIgnoringCase(settings.root, "Config/" + className + ".cfg");
+        in.clear();
+        in.open(second);
+        if (!in) return info;  // the message names the first place
+        info.configPath = second;
+    }
     info.found = true;
     std::string line;
     while (std::getline(in, line)) {

@@ -175,6 +175,10 @@ void VESSEL::SetPitchMomentScale(double scale) const {
 void VESSEL::SetBankMomentScale(double scale) const {
     if (Vessel *v = live(vessel, __func__)) v->bankMomentScale = scale;
 }
+// The current name of the same scale: the host keeps one value for both.
+void VESSEL::SetYawMomentScale(double scale) const {
+    if (Vessel *v = live(vessel, __func__)) v->bankMomentScale = scale;
+}
 void VESSEL::SetPMI(const VECTOR3 &pmi) const {
     Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
@@ -501,6 +505,18 @@ bool VESSEL::GetHorizonAirspeedVector(VECTOR3 &out) const {
     Vessel *v = live(vessel, __func__);
     if (v == nullptr) return false;
     out = sim::airspeed(*v, FRAME_HORIZON);
+    return true;
+}
+
+// Its mass under the plain's gravity, in the vessel's own frame.
+bool VESSEL::GetWeightVector(VECTOR3 &G) const {
+    Vessel *v = live(vessel, __func__);
+    sim::World::Impl *w = sim::currentWorld();
+    G = _V(0, 0, 0);
+    if (v == nullptr || w == nullptr) return false;
+    double mass = v->emptyMass;
+    for (const auto &t : v->tanks) mass += t->mass;
+    G = sim::tmul(v->rotation, _V(0, -w->settings.gravity * mass, 0));
     return true;
 }
 

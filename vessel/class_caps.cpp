@@ -111,7 +111,7 @@ void setBodyProperties(const VESSEL &rover) {
     rover.SetRotDrag(kRotDrag);
     if (rover.GetFlightModel() >= kRealisticFlightModel) {
         rover.SetPitchMomentScale(kMomentScale);
-        rover.SetBankMomentScale(kMomentScale);
+        rover.SetYawMomentScale(kMomentScale);
     }
     rover.SetPMI(kPmi);
     rover.SetTrimScale(kTrimScale);

@@ -51,6 +51,10 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
     animation_rig::build(*this);  // needs the start values above
 }
 
+#if ROVER_HOST_PORT
+ROVER_CLASS::~ROVER_CLASS() { status_display::removeStatusNote(statusNote); }
+#endif
+
 void ROVER_CLASS::clbkSetClassCaps(FILEHANDLE /*cfg: every value is built in*/) {
     class_caps::setBodyProperties(*this);
     class_caps::createDockAndParentPoint(*this);
@@ -80,7 +84,11 @@ void ROVER_CLASS::clbkFocusChanged(bool getfocus, OBJHANDLE /*hNewVessel*/,
                                    OBJHANDLE /*hOldVessel*/) {
     // The status line is shown only while the rover has the focus; what it
     // left in the debug line goes with it.
-    if (!getfocus) status_display::clearDebugLine();
+    if (getfocus) return;
+    status_display::clearDebugLine();
+#if ROVER_HOST_PORT
+    status_display::removeStatusNote(statusNote);
+#endif
 }
 
 void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
@@ -94,6 +102,9 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
     crew_events::reportArrival(*this);
     crew_events::checkCrash(*this);
     status_display::showStatusLine(*this, StatusLine);
+#if ROVER_HOST_PORT
+    status_display::showStatusNote(*this, StatusLine, statusNote);
+#endif
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
     surface::applyBrake(*this, in);
     crew_figures::showSeatedFigure(*this);

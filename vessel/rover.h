@@ -18,6 +18,7 @@
 #include "../host/hostapi.h"
 #include "../host/hosttypes.h"
 #include "deliverable.h"
+#include "status_display.h"
 
 class ROVER_CLASS final : public VESSEL2 {
 public:
@@ -26,6 +27,10 @@ public:
 
     // Start values, then the animation rig (animation_rig.cpp).
     ROVER_CLASS(OBJHANDLE hVessel, int flightmodel);
+#if ROVER_HOST_PORT
+    // The status note goes with the rover.
+    ~ROVER_CLASS();
+#endif
 
     // Host callbacks, in the host's slot order; each runs the steps of the
     // file named.
@@ -82,4 +87,7 @@ public:
     double controlRightSteerPos;
     double controlLeftSteerPos;
     double controlDrivePos;
+#if ROVER_HOST_PORT
+    status_display::StatusNote statusNote;  // the status line on the port's screen
+#endif
 };

@@ -34,4 +34,23 @@ void showStatusLine(const VESSEL &rover, const char *statusLine);
 // Empties the host's debug line.
 void clearDebugLine();
 
+#if ROVER_HOST_PORT
+// The host's Linux port draws no debug line, so there the status line is
+// also shown as one of the port's on-screen notes, along the bottom of the
+// view, while the rover has the focus. The note is made when first needed
+// and given a text only when the status line has changed.
+struct StatusNote {
+    static constexpr size_t kTextSize = 1000;  // bytes, terminator included: a whole status line
+    NOTEHANDLE handle = nullptr;
+    char shown[kTextSize] = {};  // what the note holds
+};
+
+// While the rover has the input focus, shows the status line (at most
+// kTextSize - 1 characters) on the rover's note.
+void showStatusNote(const VESSEL &rover, const char *statusLine, StatusNote &note);
+
+// Takes the note off the screen (the rover lost the focus, or goes).
+void removeStatusNote(StatusNote &note);
+#endif
+
 }  // namespace status_display

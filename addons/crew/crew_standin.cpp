@@ -3,10 +3,11 @@
 //
 // - Its member (display name, mesh, age, pulse, weight, ejected) comes from
 //   one of two places, never both:
-//   * created by a rover through the host from a status record
-//     (clbkSetStateEx), it reads the exchange file the rover has just
-//     written. "UMmu_" + display name reads "config\UMmutmp.cfg" and takes
-//     the member only when the record names this very vessel; "UMmuT" + a
+//   * created by a rover through the host from a status record (a vessel
+//     whose creation ends, clbkPostCreation, without a scenario block
+//     before it, clbkLoadStateEx), it reads the exchange file the rover has
+//     just written. "UMmu_" + display name reads "config\UMmutmp.cfg" and
+//     takes the member only when the record names this very vessel; "UMmuT" + a
 //     ship's name reads "config\UMmutmpT.cfg" to know whom it carries, and
 //     leaves the file to that ship (the rover gives such a vessel its "U-Mm"
 //     point itself);
@@ -33,10 +34,16 @@
 //   being taken straight back.
 // - It walks over the ground at a walking pace, to a point or into a named
 //   rover's airlock box (the centre of the box the rover publishes on its
-//   "UMmu" point), setting its own state every step: the walk does not
-//   depend on friction. It walks only while in ground contact, and stands
-//   still where it touches down after a fall. A transfer crew vessel waits
-//   for the ship it is addressed to: it takes no commands.
+//   "UMmu" point), or under the player's keys while it has the focus:
+//   arrow up and down walk forward and back, arrow left and right turn it,
+//   each for as long as the key is held. It sets its own state every step,
+//   so the walk does not depend on friction, and only through what every
+//   host reads alike (a free-flight status: a position relative to the body
+//   it stands on, moving with that body's ground; its own rotation matrix),
+//   so that it walks the same on the stand-in host's plain and on a turning
+//   planet of the host's Linux port. It walks only while in ground contact,
+//   and stands still where it touches down after a fall. A transfer crew
+//   vessel waits for the ship it is addressed to: it takes no commands.
 //
 // The exchange record is read here with a reader of this file's own, from
 // the record's byte layout, never with the rover's code, so that a format
@@ -62,6 +69,7 @@
 #include <vector>
 
 #include "host/hostapi.h"
+#include "host/hosttypes.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +77,8 @@ namespace {
 
 constexpr double kSuitMass = 70.0;        // kg
 constexpr double kWalkSpeed = 1.4;        // m/s
+constexpr double kTurnRate = 1.0;         // rad/s, turning on the spot
+constexpr double kCreepSpeed = 0.1;       // m/s: slower than this over the ground, a member stands
 constexpr double kArrivedDistance = 0.02; // m: close enough to the target
 constexpr double kHipHeight = 0.9;        // m from the feet to the vessel's origin
 constexpr const char kEvaFile[] = "config\\UMmutmp.cfg";
@@ -170,7 +180,7 @@ Member memberOf(const Record &r) {
 
 OBJHANDLE vesselNamed(const std::string &name) {
     char text[256];
-    for (DWORD i = 0; i < oapiGetVesselCount(); ++i) {
+    for (VesselCount i = 0; i < oapiGetVesselCount(); ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         oapiGetObjectName(h, text, sizeof text);
         if (name == text) return h;
@@ -213,6 +223,26 @@ bool readInt(const std::string &text, int32_t &out) {
     return true;
 }
 
+VECTOR3 minus(const VECTOR3 &a, const VECTOR3 &b) { return _V(a.x - b.x, a.y - b.y, a.z - b.z); }
+double length(const VECTOR3 &a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+// a * b for row-major 3x3 matrices.
+MATRIX3 product(const MATRIX3 &a, const MATRIX3 &b) {
+    MATRIX3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.data[3 * i + j] = a.data[3 * i] * b.data[j] + a.data[3 * i + 1] * b.data[3 + j] +
+                                a.data[3 * i + 2] * b.data[6 + j];
+    return r;
+}
+
+// A vector in the frame of the rotation matrix R (R maps that frame's
+// vectors to the outer one's).
+VECTOR3 toLocal(const MATRIX3 &R, const VECTOR3 &g) {
+    return _V(R.m11 * g.x + R.m21 * g.y + R.m31 * g.z, R.m12 * g.x + R.m22 * g.y + R.m32 * g.z,
+              R.m13 * g.x + R.m23 * g.y + R.m33 * g.z);
+}
+
 std::string number(double x) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", x);
@@ -232,39 +262,16 @@ public:
         CreateAttachment(true, _V(0, kHipHeight, 0), _V(0, 1, 0), _V(0, 0, 1), "UMmuC");
     }
 
-    // Created by a rover: the member is in the exchange file it has just written.
-    void clbkSetStateEx(const void *status) override {
-        VESSEL2::clbkSetStateEx(status);
-        const std::string name = GetName();
-        Record record;
-        if (startsWith(name, kEvaPrefix)) {
-            if (!readRecord(kEvaFile, record)) {
-                carriesNobody("no crew exchange record could be read");
-                return;
-            }
-            std::string recordName = record.vesselName;
-            for (char &c : recordName)
-                if (c == ' ') c = '_';
-            if (recordName != name) {
-                carriesNobody("the crew exchange record names " + recordName);
-                return;
-            }
-            takeMember(memberOf(record));
-        } else if (startsWith(name, kTransferPrefix)) {
-            if (!readRecord(kTransferFile, record)) {
-                carriesNobody("no transfer record could be read");
-                return;
-            }
-            Member m = memberOf(record);
-            m.mesh.clear();  // a transfer record carries no mesh of its own
-            takeMember(m);
-        } else {
-            carriesNobody("its name is no crew vessel's");
-        }
+    // Created by a rover: the member is in the exchange file it has just
+    // written. (Not in the state callback: the host calls that for some
+    // kinds of status record only.)
+    void clbkPostCreation() override {
+        if (!fromScenario_) takeMemberFromExchangeFile();
     }
 
     // Created from a scenario: the member is in its own block, or nowhere.
     void clbkLoadStateEx(FILEHANDLE scn, void *status) override {
+        fromScenario_ = true;
         Loaded loaded;
         char *line = nullptr;
         while (oapiReadScenario_nextline(scn, line))
@@ -293,46 +300,54 @@ public:
         if (boarding_) writeLine(scn, "BOARD", "");
     }
 
-    void clbkPostStep(double, double simdt, double) override {
+    // Before the host's step: a state set then is the one the step starts
+    // from (set after a step, it would mix this vessel's new place with the
+    // planet's old one).
+    void clbkPreStep(double, double simdt, double) override {
         if (!GroundContact()) {
             airborne_ = true;
             return;
         }
-        if (airborne_) {
-            // Touching down, a member stands where he lands instead of
-            // sliding on like a vehicle.
-            airborne_ = false;
-            standStill();
+        if (keys_.any()) {
+            walkByKeys(simdt);
+            return;
         }
-        if (walk_ == Walk::None) return;
+        if (walk_ == Walk::None) {
+            // A member stands where he touches down, and does not creep on
+            // like a vehicle on a ground that holds little at a creep.
+            if (airborne_ || creeping()) moveOnGround(_V(0, 0, 0), 0);
+            airborne_ = false;
+            return;
+        }
+        airborne_ = false;
         VECTOR3 target;
         if (!walkTarget(target)) {
             walk_ = Walk::None;
             return;
         }
-        VESSELSTATUS status;
-        GetStatus(status);
-        const double dx = target.x - status.rpos.x, dz = target.z - status.rpos.z;
-        const double distance = std::sqrt(dx * dx + dz * dz);
-        const double stride = kWalkSpeed * simdt;
-        if (distance <= stride || distance < kArrivedDistance) {
-            status.rpos.x = target.x;
-            status.rpos.z = target.z;
-            walk_ = Walk::None;
-        } else {
-            status.rpos.x += dx / distance * stride;
-            status.rpos.z += dz / distance * stride;
-        }
-        status.rvel = _V(0, 0, 0);
-        status.vrot = _V(0, 0, 0);
-        status.status = 1;
-        DefSetState(&status);
+        walkToward(target, simdt);
     }
 
-    int clbkConsumeBufferedKey(DWORD key, bool down, char *) override {
-        if (!down || key != OAPI_KEY_E) return 0;
-        board();
+    // The player's keys while the crew vessel has the focus: E asks to
+    // board; the arrows walk and turn it while they are held.
+    int clbkConsumeBufferedKey(HostKey key, bool down, char *) override {
+        switch (key) {
+        case OAPI_KEY_E:
+            if (down) board();
+            return 1;
+        case OAPI_KEY_UP: keys_.forward = down; break;
+        case OAPI_KEY_DOWN: keys_.back = down; break;
+        case OAPI_KEY_LEFT: keys_.left = down; break;
+        case OAPI_KEY_RIGHT: keys_.right = down; break;
+        default: return 0;
+        }
+        if (down && !isTransfer()) walk_ = Walk::None;  // the player's keys take over
         return 1;
+    }
+
+    // A key held while the focus moves away is released elsewhere.
+    void clbkFocusChanged(bool getfocus, OBJHANDLE, OBJHANDLE) override {
+        if (!getfocus) keys_ = Keys{};
     }
 
     int command(const std::string &text) {
@@ -378,6 +393,12 @@ public:
 private:
     enum class Walk { None, ToPoint, ToAirlock };
 
+    // The walking keys held down.
+    struct Keys {
+        bool forward = false, back = false, left = false, right = false;
+        bool any() const { return forward || back || left || right; }
+    };
+
     // What a scenario block has said of the member so far.
     struct Loaded {
         Member member;
@@ -410,6 +431,37 @@ private:
         return true;
     }
 
+    // The member of the exchange file a rover has just written for this
+    // crew vessel.
+    void takeMemberFromExchangeFile() {
+        const std::string name = GetName();
+        Record record;
+        if (startsWith(name, kEvaPrefix)) {
+            if (!readRecord(kEvaFile, record)) {
+                carriesNobody("no crew exchange record could be read");
+                return;
+            }
+            std::string recordName = record.vesselName;
+            for (char &c : recordName)
+                if (c == ' ') c = '_';
+            if (recordName != name) {
+                carriesNobody("the crew exchange record names " + recordName);
+                return;
+            }
+            takeMember(memberOf(record));
+        } else if (startsWith(name, kTransferPrefix)) {
+            if (!readRecord(kTransferFile, record)) {
+                carriesNobody("no transfer record could be read");
+                return;
+            }
+            Member m = memberOf(record);
+            m.mesh.clear();  // a transfer record carries no mesh of its own
+            takeMember(m);
+        } else {
+            carriesNobody("its name is no crew vessel's");
+        }
+    }
+
     bool isTransfer() const { return startsWith(GetName(), kTransferPrefix); }
 
     void takeMember(const Member &m) {
@@ -422,13 +474,83 @@ private:
         writeLog(std::string(GetName()) + ": " + why + "; this crew vessel carries no member");
     }
 
-    void standStill() const {
+    // Its own frame stood upright: the axes, in its own frame, of a frame
+    // whose y points up (against its weight) and whose z points ahead across
+    // the ground. A member keeps to it, so that he neither leans nor walks
+    // into the ground, whatever attitude he was given when he left.
+    MATRIX3 uprightAxes() const {
+        const MATRIX3 same = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        VECTOR3 weight;
+        if (!GetWeightVector(weight)) return same;
+        const double w = length(weight);
+        if (!(w > 0)) return same;
+        const VECTOR3 up = _V(-weight.x / w, -weight.y / w, -weight.z / w);
+        VECTOR3 ahead = _V(-up.z * up.x, -up.z * up.y, 1 - up.z * up.z);  // z less its upward part
+        const double a = length(ahead);
+        if (!(a > 1e-6)) return same;  // lying on its face: no way ahead to keep
+        ahead = _V(ahead.x / a, ahead.y / a, ahead.z / a);
+        const VECTOR3 right = _V(up.y * ahead.z - up.z * ahead.y, up.z * ahead.x - up.x * ahead.z,
+                                 up.x * ahead.y - up.y * ahead.x);
+        return MATRIX3{{right.x, up.x, ahead.x, right.y, up.y, ahead.y, right.z, up.z, ahead.z}};
+    }
+
+    // Stands upright, moved by step (m, across the ground: x to the right,
+    // z ahead) and turned by angle (rad, to the right), moving with the
+    // ground beneath it and not turning. Only a free-flight status and the
+    // rotation matrix are set, which every host reads the same way; a
+    // landed status means a place on a planet's map to one host and a place
+    // on a plain to another.
+    void moveOnGround(const VECTOR3 &step, double angle) const {
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        const MATRIX3 upright = uprightAxes();
         VESSELSTATUS status;
         GetStatus(status);
-        status.rvel = _V(0, 0, 0);
+        const VECTOR3 across = _V(step.x, 0, step.z);
+        Local2Rel(_V(upright.m11 * across.x + upright.m13 * across.z, upright.m21 * across.x + upright.m23 * across.z,
+                     upright.m31 * across.x + upright.m33 * across.z),
+                  status.rpos);
+        VECTOR3 overGround;  // its velocity over the ground, global axes
+        if (GetAirspeedVector(FRAME_GLOBAL, overGround)) status.rvel = minus(status.rvel, overGround);
         status.vrot = _V(0, 0, 0);
-        status.status = 1;
+        status.status = 0;
         DefSetState(&status);
+        const double c = std::cos(angle), s = std::sin(angle);
+        const MATRIX3 turn = {{c, 0, s, 0, 1, 0, -s, 0, c}};
+        SetRotationMatrix(product(product(R, upright), turn));
+    }
+
+    // Moving over the ground, but slower than anyone walks.
+    bool creeping() const {
+        VECTOR3 v;
+        if (!GetAirspeedVector(FRAME_GLOBAL, v)) return false;
+        const double speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return speed > 0 && speed < kCreepSpeed;
+    }
+
+    void walkByKeys(double simdt) const {
+        const double stride = kWalkSpeed * simdt * ((keys_.forward ? 1 : 0) - (keys_.back ? 1 : 0));
+        const double angle = kTurnRate * simdt * ((keys_.right ? 1 : 0) - (keys_.left ? 1 : 0));
+        moveOnGround(_V(0, 0, stride), angle);
+    }
+
+    // One step toward the target (relative to the body it stands on,
+    // global axes), across the ground in its own frame.
+    void walkToward(const VECTOR3 &target, double simdt) {
+        VESSELSTATUS status;
+        GetStatus(status);
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        VECTOR3 ahead = toLocal(uprightAxes(), toLocal(R, minus(target, status.rpos)));
+        ahead.y = 0;
+        const double distance = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+        const double stride = kWalkSpeed * simdt;
+        if (distance <= stride || distance < kArrivedDistance) {
+            walk_ = Walk::None;
+        } else {
+            ahead = _V(ahead.x / distance * stride, 0, ahead.z / distance * stride);
+        }
+        moveOnGround(ahead, 0);
     }
 
     // Adds the "U-Mm" point that lets a rover take the member aboard. Nobody
@@ -443,8 +565,9 @@ private:
         return 1;
     }
 
-    // The point walked to, global frame; false when the rover is gone or
-    // shows no airlock.
+    // The point walked to, relative to the body it stands on (global axes;
+    // a point given by the script is on the stand-in host's plain); false
+    // when the rover is gone or shows no airlock.
     bool walkTarget(VECTOR3 &target) const {
         if (walk_ == Walk::ToPoint) {
             target = point_;
@@ -452,7 +575,7 @@ private:
         }
         VESSEL *rover = oapiGetVesselInterface(vesselNamed(rover_));
         if (rover == nullptr) return false;
-        for (DWORD i = 0; i < rover->AttachmentCount(false); ++i) {
+        for (AttachmentIndex i = 0; i < rover->AttachmentCount(false); ++i) {
             ATTACHMENTHANDLE h = rover->GetAttachmentHandle(false, i);
             const char *id = rover->GetAttachmentId(h);
             if (id == nullptr || std::strcmp(id, "UMmu") != 0) continue;
@@ -472,6 +595,8 @@ private:
     std::string rover_;
     bool boarding_ = false;
     bool airborne_ = false;
+    bool fromScenario_ = false;
+    Keys keys_;
 };
 
 }  // namespace

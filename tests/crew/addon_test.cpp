@@ -243,6 +243,103 @@ TEST(CrewAddon, WalksIntoTheRoversAirlockBoxAndIsTakenAboardAfterAskingToBoard) 
     EXPECT_EQ(w.crew.crewCount, 2);
 }
 
+// The player's keys, while the crew vessel has the focus: the arrows walk and
+// turn it for as long as they are held, E asks to board.
+TEST(CrewAddon, WalksAndTurnsUnderThePlayersKeysWhileTheyAreHeld) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    w.settle(ann);
+    w.world.setFocus(ann->handle);
+    auto heading = [&] { return std::atan2(ann->rotation.m13, ann->rotation.m33); };  // from north (z) toward east (x)
+    auto hold = [&](DWORD key, int steps) {
+        EXPECT_EQ(w.world.pressKey(key, true), 1);
+        w.world.run(steps);
+        EXPECT_EQ(w.world.pressKey(key, false), 1);
+    };
+    const double startHeading = heading();  // the rover's: 0.7 rad
+    VECTOR3 start = ann->position;
+
+    hold(OAPI_KEY_UP, 50);  // 1 s ahead, along its heading
+    EXPECT_NEAR(ann->position.x - start.x, 1.4 * std::sin(startHeading), 0.03);
+    EXPECT_NEAR(ann->position.z - start.z, 1.4 * std::cos(startHeading), 0.03);
+    EXPECT_NEAR(ann->position.y, start.y, 0.02);
+    const VECTOR3 released = ann->position;
+    w.world.run(50);
+    EXPECT_NEAR(std::hypot(ann->position.x - released.x, ann->position.z - released.z), 0, 1e-3) << "stands";
+
+    hold(OAPI_KEY_RIGHT, 25);  // half a second to the right, on the spot
+    EXPECT_NEAR(heading() - startHeading, 0.5, 0.03);
+    EXPECT_NEAR(std::hypot(ann->position.x - released.x, ann->position.z - released.z), 0, 1e-3);
+    hold(OAPI_KEY_LEFT, 50);
+    EXPECT_NEAR(heading() - startHeading, -0.5, 0.03);
+
+    start = ann->position;
+    hold(OAPI_KEY_DOWN, 25);  // back, half a second
+    EXPECT_NEAR(ann->position.x - start.x, -0.7 * std::sin(startHeading - 0.5), 0.03);
+    EXPECT_NEAR(ann->position.z - start.z, -0.7 * std::cos(startHeading - 0.5), 0.03);
+
+    // A key held while the focus moves away no longer walks it.
+    EXPECT_EQ(w.world.pressKey(OAPI_KEY_UP, true), 1);
+    w.world.setFocus(w.rover);
+    start = ann->position;
+    w.world.run(50);
+    EXPECT_NEAR(std::hypot(ann->position.x - start.x, ann->position.z - start.z), 0, 1e-3);
+
+    w.world.setFocus(ann->handle);
+    EXPECT_FALSE(w.hasBoardingPoint(ann));
+    EXPECT_EQ(w.world.pressKey(OAPI_KEY_E, true), 1);
+    EXPECT_TRUE(w.hasBoardingPoint(ann));
+    EXPECT_EQ(w.world.pressKey(OAPI_KEY_S, true), 0) << "not the crew vessel's";
+}
+
+// Left with a lean (a landed rover's attitude read back in another frame, in
+// the Linux port), a member stands up straight and walks across the ground,
+// not into it.
+TEST(CrewAddon, StandsUprightAndWalksAcrossTheGroundWhateverItsLean) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    w.settle(ann);
+    const double heading = std::atan2(ann->rotation.m13, ann->rotation.m33);
+    ann->rotation = mul(ann->rotation, mul(rotX(0.3), rotZ(-0.2)));  // leaning forward and to the side
+    const VECTOR3 start = ann->position;
+    w.world.setFocus(ann->handle);
+    EXPECT_EQ(w.world.pressKey(OAPI_KEY_UP, true), 1);
+    w.world.run(50);
+    EXPECT_EQ(w.world.pressKey(OAPI_KEY_UP, false), 1);
+    // Its up axis is the world's, and it faces the same way, to what the
+    // ground's contact does in the step after the last one it set.
+    EXPECT_NEAR(ann->rotation.m12, 0, 1e-4);
+    EXPECT_NEAR(ann->rotation.m22, 1, 1e-4);
+    EXPECT_NEAR(ann->rotation.m32, 0, 1e-4);
+    EXPECT_NEAR(std::atan2(ann->rotation.m13, ann->rotation.m33), heading, 1e-3) << "the same way ahead";
+    EXPECT_NEAR(ann->position.x - start.x, 1.4 * std::sin(heading), 0.03);
+    EXPECT_NEAR(ann->position.z - start.z, 1.4 * std::cos(heading), 0.03);
+    EXPECT_NEAR(ann->position.y, start.y, 0.02);
+}
+
+// A ground that holds little at a creep (the Linux port's) leaves a standing
+// member sliding at a centimetre a second or so: he stands instead. Faster,
+// he was thrown, and flies on.
+TEST(CrewAddon, StandsInsteadOfCreepingButFliesWhenThrown) {
+    AddonWorld w;
+    Vessel *ann = w.leave("UMmu_Eng-Ann_Lee");
+    ASSERT_NE(ann, nullptr);
+    w.settle(ann);
+    const VECTOR3 start = ann->position;
+    ann->landed = false;
+    ann->velocity = _V(0.03, 0, -0.04);  // 5 cm/s over the ground
+    w.world.step();
+    EXPECT_NEAR(std::hypot(ann->velocity.x, ann->velocity.z), 0, 1e-9);
+    EXPECT_NEAR(std::hypot(ann->position.x - start.x, ann->position.z - start.z), 0, 1e-3);
+
+    ann->landed = false;
+    ann->velocity = _V(0.3, 0, -0.4);  // 0.5 m/s: faster than a creep
+    w.world.step();
+    EXPECT_GT(std::hypot(ann->position.x - start.x, ann->position.z - start.z), 0.005);
+}
+
 TEST(CrewAddon, EjectedCrewVesselFliesClearAndLands) {
     AddonWorld w;
     w.world.find(w.rover)->angularVelocity = _V(0, 0.3, 0);  // turning: k = 1.5 m/s along z

@@ -10,7 +10,7 @@ using namespace crewtest;
 namespace {
 
 struct DepartureWorld : MovementWorld {
-    explicit DepartureWorld(bool crewVesselsCreatable = true) : MovementWorld(crewVesselsCreatable) {
+    explicit DepartureWorld(CrewClass crewClass = CrewClass::Creatable) : MovementWorld(crewClass) {
         EXPECT_EQ(crew.addMember("Ann Lee", 35, 72, 80, "Eng"), 1);
         EXPECT_EQ(crew.addMember("Bo", 50, 61, 90, "Doc"), 1);
         std::strcpy(crew.lastDepartedName, "earlier");
@@ -37,45 +37,46 @@ void expectOutcome(DepartureWorld &w, int32_t result, const Outcome &want, const
 const std::string k40(40, 'a');
 
 TEST(Departure, EvaResultCodesInTheirOrder) {
+    constexpr CrewClass kCreatable = CrewClass::Creatable, kNotCreated = CrewClass::NotCreated;
     struct Case {
         const char *what;
-        bool creatable;
+        CrewClass crewClass;
         std::function<void(DepartureWorld &)> setUp;
         const char *name;
         Outcome want;
     } cases[] = {
-        {"not ready", true, [](DepartureWorld &w) { w.crew.stateFlags = CrewManager::kStarted; }, "Ann Lee",
+        {"not ready", kCreatable, [](DepartureWorld &w) { w.crew.stateFlags = CrewManager::kStarted; }, "Ann Lee",
          {-6, 2, 170, "earlier", 0}},
-        {"name of 40 characters, even with nobody aboard", true,
+        {"name of 40 characters, even with nobody aboard", kCreatable,
          [](DepartureWorld &w) { w.crew.removeMember("Ann Lee"); w.crew.removeMember("Bo");
                                  std::strcpy(w.crew.lastDepartedName, "earlier"); },
          k40.c_str(), {-4, 0, 0, "earlier", 0}},
-        {"nobody aboard, even with the airlock closed", true,
+        {"nobody aboard, even with the airlock closed", kCreatable,
          [](DepartureWorld &w) { w.crew.removeMember("Ann Lee"); w.crew.removeMember("Bo");
                                  w.crew.setAirlockState(0); std::strcpy(w.crew.lastDepartedName, "earlier"); },
          "Ann Lee", {0, 0, 0, "earlier", 0}},
-        {"airlock closed", true, [](DepartureWorld &w) { w.crew.setAirlockState(0); }, "Ann Lee",
+        {"airlock closed", kCreatable, [](DepartureWorld &w) { w.crew.setAirlockState(0); }, "Ann Lee",
          {-1, 2, 170, "", 0}},
-        {"docked ship full, checked before the name", true,
+        {"docked ship full, checked before the name", kCreatable,
          [](DepartureWorld &w) { w.shipAirlock(1, 0); w.dockShip(); }, "Nobody", {-3, 2, 170, "", 0}},
-        {"docked ship without crew protocol", true, [](DepartureWorld &w) { w.dockShip(); }, "Ann Lee",
+        {"docked ship without crew protocol", kCreatable, [](DepartureWorld &w) { w.dockShip(); }, "Ann Lee",
          {-5, 2, 170, "", 0}},
-        {"docked ship's airlock closed", true,
+        {"docked ship's airlock closed", kCreatable,
          [](DepartureWorld &w) { w.shipAirlock(0, 3); w.shipAirlock(0, 2); w.dockShip(); }, "Ann Lee",
          {-2, 2, 170, "", 0}},
-        {"not aboard", true, [](DepartureWorld &) {}, "Cy", {-4, 2, 170, "", 0}},
-        {"no interface for the transfer crew vessel", false,
+        {"not aboard", kCreatable, [](DepartureWorld &) {}, "Cy", {-4, 2, 170, "", 0}},
+        {"no interface for the transfer crew vessel", kNotCreated,
          [](DepartureWorld &w) { w.shipAirlock(1, 3); w.dockShip(); }, "Ann Lee", {-6, 2, 170, "", 0}},
-        {"the host creates no EVA crew vessel", false, [](DepartureWorld &) {}, "Ann Lee",
+        {"the host creates no EVA crew vessel", kNotCreated, [](DepartureWorld &) {}, "Ann Lee",
          {-6, 2, 170, "", 0}},
-        {"no vessel interface on the link", true, [](DepartureWorld &w) { w.link().vessel = nullptr; },
+        {"no vessel interface on the link", kCreatable, [](DepartureWorld &w) { w.link().vessel = nullptr; },
          "Ann Lee", {-6, 2, 170, "", 0}},
-        {"EVA, any letter case", true, [](DepartureWorld &) {}, "aNN lEE", {1, 1, 90, "Ann Lee", 1}},
-        {"transfer", true, [](DepartureWorld &w) { w.shipAirlock(1, 3); w.dockShip(); }, "Bo",
+        {"EVA, any letter case", kCreatable, [](DepartureWorld &) {}, "aNN lEE", {1, 1, 90, "Ann Lee", 1}},
+        {"transfer", kCreatable, [](DepartureWorld &w) { w.shipAirlock(1, 3); w.dockShip(); }, "Bo",
          {2, 1, 80, "Bo", 1}},
     };
     for (const Case &c : cases) {
-        DepartureWorld w(c.creatable);
+        DepartureWorld w(c.crewClass);
         c.setUp(w);
         const int32_t result = w.crew.evaMember(c.name);
         expectOutcome(w, result, c.want, c.what);
@@ -143,6 +144,39 @@ TEST(Departure, EjectionWhileDockedNeverTransfers) {
     w.world.undock(w.rover, 0);
     ASSERT_EQ(w.crew.evaMember("Ann Lee"), 1);
     EXPECT_EQ(readRecordFile(w.dir, kEvaFile).ejected, 0);
+}
+
+// A host asked for a vessel of a class it has no configuration for ends the
+// whole simulation: without the crew vessel class's file, every way out is
+// refused before the host is asked, and the member stays aboard.
+TEST(Departure, NoCrewVesselIsAskedForWhileItsClassHasNoConfiguration) {
+    struct Case {
+        const char *what;
+        bool docked;  // to a ship with an open airlock and free seats
+        bool eject;
+    } cases[] = {{"EVA", false, false}, {"transfer", true, false}, {"ejection", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DepartureWorld w(CrewClass::NoClassFile);
+        if (c.docked) {
+            w.shipAirlock(1, 3);
+            w.dockShip();
+        }
+        const int32_t result = c.eject ? w.crew.ejectMember("Bo") : w.crew.evaMember("Bo");
+        expectOutcome(w, result, {-6, 2, 170, "", 0}, c.what);
+        EXPECT_FALSE(w.dir.exists(kEvaFile));
+        EXPECT_FALSE(w.dir.exists(kTransferFile));
+        for (const sim::LogEntry &e : w.world.log())
+            EXPECT_EQ(e.text.find("UMmu"), std::string::npos) << "the host was asked: " << e.text;
+        EXPECT_EQ(w.link().spawnCrewVessel("Doc-Bo", 50, 100, 61, 90, "mmu", nullptr, nullptr, nullptr),
+                  AirlockLink::kCrewClassMissing);
+    }
+
+    // The host's second place for a class configuration counts too.
+    DepartureWorld w(CrewClass::NoClassFile);
+    w.dir.write("Config/UMmu.cfg", "ClassName = UMmu\n");
+    EXPECT_EQ(w.crew.evaMember("Bo"), 1);
+    EXPECT_NE(w.world.findByName("UMmu_Doc-Bo"), nullptr);
 }
 
 TEST(Departure, DockedShipFreeSeats) {

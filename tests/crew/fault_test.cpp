@@ -409,6 +409,23 @@ TEST_P(UnwritableExchangeFile, EvaAndEjectionKeepTheMemberAboard) {
     EXPECT_NE(w.world.debugText().find("Slot 0  Eng \"Ann Lee\" aged 35"), std::string::npos) << w.world.debugText();
 }
 
+// The crew add-on's module is there but not its crew vessel class, which a
+// host asked for ends the whole simulation: key E is refused like any
+// failed spawn, nothing is asked of the host, and the member stays aboard.
+TEST(CrewFaults, CrewVesselClassNotInstalledRefusesTheEvaAndKeepsTheMemberAboard) {
+    FaultWorld w;
+    fs::remove(fs::path(w.dir.path()) / "Config" / "Vessels" / "UMmu.cfg");
+    OBJHANDLE a = w.rover("Rover A", "DUSTRIDER", kAnn, _V(0, 0, 0));
+    EXPECT_EQ(w.key(a, OAPI_KEY_E), 1);
+    w.world.step();
+    EXPECT_EQ(w.world.debugText().rfind("Misc error with UMMU See ", 0), 0u) << w.world.debugText();
+    EXPECT_FALSE(w.exists("UMmu_Eng-Ann_Lee"));
+    for (const sim::LogEntry &e : w.world.log())
+        EXPECT_EQ(e.text.find("UMmu_"), std::string::npos) << "the host was asked: " << e.text;
+    w.world.run(2);
+    EXPECT_EQ(w.crew(a), std::vector<std::string>{std::string("  ") + kAnn});
+}
+
 TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheWay) {
     struct Case {
         const char *what;

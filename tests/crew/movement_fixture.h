@@ -114,14 +114,23 @@ inline sim::Settings movementSettings() {
     return s;
 }
 
+// What the installation holds of the crew vessel class "UMmu".
+enum class CrewClass {
+    Creatable,    // its configuration (plain vessels)
+    NotCreated,   // a configuration naming a module that is not there: the host creates nothing
+    NoClassFile,  // no configuration at all
+};
+
 // A rover with a ready crew of 8 seats, away from the origin, turned and
 // pitched, moving; a ship "Ship Two" that can dock at its port 0.
 struct MovementWorld {
-    explicit MovementWorld(bool crewVesselsCreatable = true)
+    explicit MovementWorld(CrewClass crewClass = CrewClass::Creatable)
         : world(movementSettings()) {
         dir.installCrewAddon();
         dir.write("Config/Vessels/Plain.cfg", "ClassName = Plain\n");
-        if (crewVesselsCreatable) dir.write("Config/Vessels/UMmu.cfg", "ClassName = UMmu\n");
+        if (crewClass == CrewClass::NotCreated)
+            dir.write("Config/Vessels/UMmu.cfg", "ClassName = UMmu\nModule = NotInstalled\n");
+        if (crewClass == CrewClass::NoClassFile) std::filesystem::remove(dir.path() + "/Config/Vessels/UMmu.cfg");
         rover = plain("Rover");
         ship = plain("Ship Two");
         roverIface()->CreateDock(_V(0, 0, 2), _V(0, 0, 1), _V(0, 1, 0));

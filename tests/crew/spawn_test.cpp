@@ -177,6 +177,15 @@ TEST(Placement, TurningRoverPushesTheCrewVesselAlongItsZAxis) {
     EXPECT_VEC_NEAR(crew->velocity, plus(rover->velocity, apply(rover->rotation, _V(0, 0, 1.5))), kTol);
     // The rest of the status is the rover's own.
     EXPECT_VEC_NEAR(crew->angularVelocity, rover->angularVelocity, kTol);
+
+    // Except from a landed rover, whose record the host fills with its height
+    // where a turn rate would be: the crew vessel would tumble on it.
+    rover->landed = true;
+    ASSERT_EQ(w.spawn("Bo", 35, 100, 72, 80, "m", &kEvaPosition, nullptr, nullptr), 1);
+    Vessel *bo = w.world.findByName("UMmu_Bo");
+    ASSERT_NE(bo, nullptr);
+    EXPECT_VEC_NEAR(bo->angularVelocity, _V(0, 0, 0), 0);
+    EXPECT_VEC_NEAR(bo->velocity, plus(rover->velocity, apply(rover->rotation, _V(0, 0, 1.5))), kTol);
 }
 
 TEST(Placement, EjectionThrowsClearAlongTheRoversYAxisAndNeverTransfers) {

@@ -50,6 +50,8 @@ TEST_F(Operations, PhysicalSettersLandInTheRecord) {
         {"SetRotDrag", [&] { v.SetRotDrag(_V(0.1, 0.2, 0.3)); }, [&] { return sameBits(rec.rotDrag, _V(0.1, 0.2, 0.3)); }},
         {"SetPitchMomentScale", [&] { v.SetPitchMomentScale(1e-4); }, [&] { return rec.pitchMomentScale == 1e-4; }},
         {"SetBankMomentScale", [&] { v.SetBankMomentScale(2e-4); }, [&] { return rec.bankMomentScale == 2e-4; }},
+        {"SetYawMomentScale (the same scale)", [&] { v.SetYawMomentScale(3e-4); },
+         [&] { return rec.bankMomentScale == 3e-4; }},
         {"SetPMI", [&] { v.SetPMI(_V(0.43, 0.45, 0.25)); }, [&] { return sameBits(rec.pmi, _V(0.43, 0.45, 0.25)); }},
         {"SetTrimScale", [&] { v.SetTrimScale(0.05); }, [&] { return rec.trimScale == 0.05; }},
         {"SetCameraOffset", [&] { v.SetCameraOffset(_V(0, 0.924, 0.095)); },
@@ -321,6 +323,13 @@ TEST_F(Operations, FramesAgreeWithPositionAndOrientation) {
     VECTOR3 avel;
     v.GetAngularVel(avel);
     EXPECT_TRUE(sameBits(avel, _V(0.1, -0.2, 0)));
+
+    // The weight points down, in the vessel's own frame: mass times gravity.
+    v.SetEmptyMass(50);
+    VECTOR3 weight, down;
+    ASSERT_TRUE(v.GetWeightVector(weight));
+    v.Global2Local(_V(rec.position.x, rec.position.y - 1, rec.position.z), down);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(weight.data[i], down.data[i] * 50 * 1.62, 1e-12) << i;
 }
 
 // Angles handed back exactly as GetStatus gave them keep the vessel's rotation

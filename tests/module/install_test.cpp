@@ -60,6 +60,7 @@ struct Flavour {
     const char *component;  // what --component asks for ("" = the configured one)
     const char *moduleDir;  // where the build leaves this flavour's modules
     const char *prefix;     // the module files' prefix in Modules/
+    bool crewAddon;         // the crew add-on stand-in comes along (the port has no crew add-on of its own)
 };
 
 void PrintTo(const Flavour &f, std::ostream *os) { *os << '"' << f.component << '"'; }
@@ -75,7 +76,9 @@ TEST_P(Install, LaysModulesConfigurationsAndMeshesIntoTheHostFolder) {
 
     const fs::path root = host.path();
     const std::string dust = std::string(f.prefix) + "DUSTRIDER1.so", rider = std::string(f.prefix) + "RIDERUMMU.so";
-    EXPECT_EQ(filesIn(root / "Modules"), (std::set<std::string>{dust, rider, "Other.so"}));
+    std::set<std::string> modules{dust, rider, "Other.so"};
+    if (f.crewAddon) modules.insert("libUMmu.so");
+    EXPECT_EQ(filesIn(root / "Modules"), modules);
     EXPECT_TRUE(sameBytes(root / "Modules" / dust, fs::path(f.moduleDir) / dust));
     EXPECT_TRUE(sameBytes(root / "Modules" / rider, fs::path(f.moduleDir) / rider));
     EXPECT_EQ(host.read("Modules/Other.so"), "another vessel's module\n");
@@ -87,13 +90,26 @@ TEST_P(Install, LaysModulesConfigurationsAndMeshesIntoTheHostFolder) {
         EXPECT_TRUE(sameBytes(root / "Meshes" / (std::string(mesh) + ".msh"),
                               fs::path(testsupport::runtimeDir()) / "Meshes" / (std::string(mesh) + ".msh")))
             << mesh;
+
+    // The crew add-on stand-in: its module, its class file and the meshes its
+    // crew vessels may wear besides the rover's suits.
+    EXPECT_EQ(sameBytes(root / "Modules" / "libUMmu.so", fs::path(f.moduleDir) / "libUMmu.so"), f.crewAddon);
+    EXPECT_EQ(host.exists("Config/Vessels/UMmu.cfg"), f.crewAddon);
+    if (f.crewAddon) {
+        EXPECT_EQ(host.read("Config/Vessels/UMmu.cfg"), "ClassName = UMmu\nModule = UMmu\n");
+    }
+    for (const char *mesh : {"mmu", "UMmu/UMMu"})
+        EXPECT_EQ(sameBytes(root / "Meshes" / (std::string(mesh) + ".msh"),
+                            fs::path(CREW_ADDON_MESH_DIR) / (std::string(mesh) + ".msh")),
+                  f.crewAddon)
+            << mesh;
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, Install,
-                         ::testing::Values(Flavour{"port", PORT_MODULE_DIR, "lib"},
-                                           Flavour{"windows", WINDOWS_MODULE_DIR, ""},
+                         ::testing::Values(Flavour{"port", PORT_MODULE_DIR, "lib", true},
+                                           Flavour{"windows", WINDOWS_MODULE_DIR, "", false},
                                            // this build is configured with the default flavour
-                                           Flavour{"", WINDOWS_MODULE_DIR, ""}),
+                                           Flavour{"", WINDOWS_MODULE_DIR, "", false}),
                          [](const auto &info) {
                              return std::string(*info.param.component ? info.param.component : "configured");
                          });

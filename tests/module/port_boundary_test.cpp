@@ -112,6 +112,19 @@ TEST_P(PortDeliverable, ExportsTheThreeEntryPointsAndNamesNoHostLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, PortDeliverable, ::testing::Values("DUSTRIDER1", "RIDERUMMU"));
 
+// The crew add-on stand-in built for the port, which the install lays beside
+// the rover: the port loads it like any vessel module.
+TEST(PortCrewAddon, TakesOnlyThePortsInterfaceRuntimeAndPlatform) {
+    const std::string module = portModule("UMmu");
+    int fromPort = 0;
+    std::set<std::string> exported;
+    for (const Symbol &s : dynamicSymbols(module, "--undefined-only")) fromPort += portInterface().count(s.name);
+    for (const Symbol &s : dynamicSymbols(module, "--defined-only")) exported.insert(s.name);
+    EXPECT_GT(fromPort, 10) << "the module should reach the host through its interface";
+    EXPECT_EQ(referencesOutsideThePort(module), std::vector<std::string>{});
+    for (const char *entry : {"ovcInit", "ovcExit", "GetModuleVersion"}) EXPECT_EQ(exported.count(entry), 1u) << entry;
+}
+
 // The check has teeth: the same module built against the Windows SDK's
 // declarations takes an untyped object handle and a DWORD channel, names the
 // port does not export, and is refused by name.

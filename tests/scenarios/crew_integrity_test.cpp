@@ -63,8 +63,9 @@ TEST(CrewIntegrity, TwoWalkersOutWhenSavedComeBackEachAsHimself) {
                              "report UMmu_Eng-Ann_Lee: carries Ann_Lee (age 35, pulse 72, weight 80)",
                              "report UMmu_Capt-Amos_Trell: walking to a point"})
         EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
-    // The closing table says who each crew vessel carries.
-    EXPECT_TRUE(contains(run.output, "landed         0.0  carries Amos_Trell (age 41, pulse 65, weight 74)"))
+    // The closing table says who each crew vessel carries (this one still
+    // walking: moving).
+    EXPECT_TRUE(contains(run.output, "moving         0.0  carries Amos_Trell (age 41, pulse 65, weight 74)"))
         << run.output;
 
     run = inst.run(kTwoRovers, outAndSaved +

@@ -158,16 +158,18 @@ void ScratchDir::linkRuntime() const {
 #endif
 }
 
-#ifdef _WIN32
-// A copy of its own, not a link: Windows removes no name of a file that
-// another test holds open (the rover opens it to see the add-on is there),
-// and tests remove it to take the add-on away.
 void ScratchDir::installCrewAddon() const {
+#ifdef _WIN32
+    // A copy of its own, not a link: Windows removes no name of a file that
+    // another test holds open (the rover opens it to see the add-on is there),
+    // and tests remove it to take the add-on away.
     fs::create_directories(fs::path(path_) / "Modules");
     fs::copy_file(runtimeDir() + "/Modules/UMmu.dll", fs::path(path_) / "Modules/UMmu.dll");
-}
 #else
-void ScratchDir::installCrewAddon() const { write("Modules/UMmu.dll", "crew add-on stand-in\n"); }
+    write("Modules/UMmu.dll", "crew add-on stand-in\n");
 #endif
+    // A linked runtime brings the stand-in's own configuration; it is kept.
+    if (!exists("Config/Vessels/UMmu.cfg")) write("Config/Vessels/UMmu.cfg", "ClassName = UMmu\n");
+}
 
 }  // namespace testsupport

@@ -68,8 +68,11 @@ public:
     // Links the runtime folder's Modules/ and Config/Vessels in, so vessel
     // classes resolve; the crew add-on's presence file is left out.
     void linkRuntime() const;
-    // Places the crew add-on's presence file ("Modules/UMmu.dll"). On Windows
-    // that file is a copy of the crew add-on stand-in's module itself.
+    // Places the crew add-on's presence file ("Modules/UMmu.dll") and, where
+    // the folder has none, the class configuration of its crew vessels
+    // ("Config/Vessels/UMmu.cfg", naming no module: plain vessels). On
+    // Windows the presence file is a copy of the crew add-on stand-in's
+    // module itself.
     void installCrewAddon() const;
     // Places a file of the build here under another name: a hard link, or a
     // copy where the file system has none.

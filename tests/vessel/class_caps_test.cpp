@@ -202,7 +202,7 @@ TEST(ClassCapsOrder, HostCallsComeInTheirOrder) {
             "SetSize", "SetEmptyMass", "SetCW", "SetWingAspect", "SetWingEffectiveness",
             "SetCrossSections", "SetRotDrag", "GetFlightModel"};
         if (flightModel == 1)
-            expected.insert(expected.end(), {"SetPitchMomentScale", "SetBankMomentScale"});
+            expected.insert(expected.end(), {"SetPitchMomentScale", "SetYawMomentScale"});
         expected.insert(expected.end(), {
             "SetPMI", "SetTrimScale", "SetCameraOffset", "SetTouchdownPoints",
             "CreateDock", "CreateAttachment", "EnableTransponder", "EnableIDS", "SetIDSChannel",

@@ -42,7 +42,7 @@ public:
         // call is made, and nothing else is done.
         VECTOR3 v;
         GroundContact();
-        GetHorizonAirspeedVector(v);
+        GetAirspeedVector(FRAME_HORIZON, v);
         GetHandle();
         oapiGetFocusObject();
         oapiDebugString();

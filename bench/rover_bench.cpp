@@ -113,16 +113,21 @@ void drive(sim::World &world, OBJHANDLE h, double level) {
     world.setVelocity(h, _V(kDriveSpeed * std::sin(kHeading), 0, kDriveSpeed * std::cos(kHeading)));
 }
 
-// A crew vessel standing on the plain at (x, z); asking to board, it shows
-// the crew data point the arrival scan looks for.
+// A crew vessel carrying its member, standing on the plain at (x, z);
+// asking to board, it shows the crew data point the arrival scan looks for
+// (the program stops if it does not: the scan would measure another case).
 OBJHANDLE crewVessel(sim::World &world, int index, double x, double z, bool boarding) {
-    VESSELSTATUS status{};
-    status.rpos = _V(x, 0, z);
-    status.status = 1;
-    OBJHANDLE h = world.createVessel("UMmu_Eng-Crew_" + std::to_string(index), "UMmu", status);
-    if (h == nullptr) std::exit(1);
-    world.setLanded(h);
-    if (boarding) world.vesselCommand(h, "board");
+    const std::string name = "Crew " + std::to_string(index);
+    std::vector<std::string> lines = {"STATUS Landed", "POS " + text(x) + " 0 " + text(z), "MEMBER Eng-" + name,
+                                      "AGE 35", "PULSE 72", "WEIGHT 80"};
+    if (boarding) lines.push_back("BOARD");
+    OBJHANDLE h = mustCreate(world, "UMmu_Eng-Crew_" + std::to_string(index), "UMmu", lines);
+    const size_t points = boarding ? 2 : 1;
+    if (world.find(h)->parentPoints.size() != points) {
+        std::fprintf(stderr, "crew vessel %d shows %zu parent points, not %zu\n", index,
+                     world.find(h)->parentPoints.size(), points);
+        std::exit(1);
+    }
     return h;
 }
 

@@ -53,7 +53,6 @@ HOST_CALL(bool, _ZNK6VESSEL17GetAirspeedVectorE8REFFRAMER7VECTOR3,
 HOST_CALL(void, _ZNK6VESSEL21SetMeshVisibilityModeEjt, (const VESSEL *v, UINT i, WORD m), (v, i, m))
 HOST_CALL(double, _ZNK6VESSEL22GetControlSurfaceLevelE12AIRCTRL_TYPE, (const VESSEL *v, AIRCTRL_TYPE t),
           (v, t))
-HOST_CALL(bool, _ZNK6VESSEL24GetHorizonAirspeedVectorER7VECTOR3, (const VESSEL *v, VECTOR3 &a), (v, a))
 HOST_CALL(void, _ZNK6VESSEL8AddForceERK7VECTOR3S2_, (const VESSEL *v, const VECTOR3 &f, const VECTOR3 &r),
           (v, f, r))
 HOST_CALL(OBJHANDLE, _ZNK6VESSEL9GetHandleEv, (const VESSEL *v), (v))

@@ -52,6 +52,7 @@ private:
     };
     // A point below the ground: its spring's row and its two friction rows.
     struct Touch {
+        Touch() {}  // left unset: add() sets every field, on the physics' innermost path
         Row up, forward, across;
         double target;    // m/s upward the spring drives the point to, before its give
         double softness;  // m/s less per N s it gives (the spring's implicit give)

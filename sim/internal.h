@@ -210,6 +210,12 @@ struct World::Impl {  // hidden, as declared in world.h
                      std::string *error);
     void physics(double dt);  // physics.cpp
     void settleOnGround(Vessel &v);
+    // Whether a vessel that was at rest (restingBefore, at heightBefore with
+    // rotationBefore) and that a module has just placed or turned still
+    // rests: see physics.cpp. Anything else it is woken, and looked at for
+    // being below the ground.
+    bool standsAsItRested(const Vessel &v, double heightBefore, const MATRIX3 &rotationBefore,
+                          bool restingBefore) const;
     void resolvePendingDocks();
     void updateVisuals();  // visuals.cpp
     void dropVisual(Vessel &v);
@@ -245,6 +251,7 @@ std::string findIgnoringCase(const std::string &root, const std::string &relativ
 bool groundContact(const Vessel &v);  // a touchdown point (or the origin) at the ground
 VECTOR3 airspeed(const Vessel &v, REFFRAME frame);
 
+inline bool isZero(const VECTOR3 &v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 // Whether every component is a finite number.
 bool finite(double x);
 bool finite(const VECTOR3 &v);

@@ -70,7 +70,11 @@ VECTOR3 unit(const VECTOR3 &v) {
     return l > 0 ? scale(v, 1.0 / l) : _V(0, 0, 0);
 }
 
-bool isZero(const VECTOR3 &v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+bool docked(const Vessel &v) {
+    for (const auto &d : v.docks)
+        if (d->docked != nullptr) return true;
+    return false;
+}
 
 // v of length 1. A rotation turned by a sub-step keeps its columns of length
 // 1 to rounding: those a Newton step of 1/sqrt brings back, to rounding,
@@ -342,6 +346,19 @@ void World::Impl::settleOnGround(Vessel &v) {
     v.placed = false;
 }
 
+// The plain is the same everywhere: a vessel at rest, set down elsewhere on
+// it as it stood (the same height, the same tilt: a turn about the vertical
+// at most) and without motion, has the same contacts carrying the same
+// weight, and rests there too. A crew vessel that walks by setting its place
+// every step is then not a body to integrate. Docked vessels are left to the
+// physics, which keeps their relative places.
+bool World::Impl::standsAsItRested(const Vessel &v, double heightBefore, const MATRIX3 &rotationBefore,
+                                   bool restingBefore) const {
+    return settings.dynamics && restingBefore && v.position.y == heightBefore &&
+           v.rotation.m21 == rotationBefore.m21 && v.rotation.m22 == rotationBefore.m22 &&
+           v.rotation.m23 == rotationBefore.m23 && isZero(v.velocity) && isZero(v.angularVelocity) && !docked(v);
+}
+
 namespace {
 
 // Thrust and added forces of one sub-step; thrusters draw their propellant.
@@ -487,12 +504,6 @@ bool restingIdle(const std::vector<Vessel *> &group, double mass) {
     Body &b = makeBody(group);
     findContacts(b);
     return touching(b);
-}
-
-bool docked(const Vessel &v) {
-    for (const auto &d : v.docks)
-        if (d->docked != nullptr) return true;
-    return false;
 }
 
 // Brings a body's mass, and what follows from it, up to date after its

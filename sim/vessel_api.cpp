@@ -470,8 +470,12 @@ void VESSEL::ParseScenarioLineEx(char *line, void *status) const {
         // One of the host's own lines that does not read: say so, the value stays out.
         static const char *const kDefaultKeys[] = {"STATUS", "POS", "VEL", "HEADING", "AROT", "VROT", "PRPLEVEL", "DOCKINFO"};
         std::string key = text.substr(0, text.find_first_of(" \t"));
-        for (const char *k : kDefaultKeys)
-            if (sim::equalsIgnoreCase(key, k)) sim::refuse(*v, "scenario line", "\"" + sim::shownText(text) + "\": " + why);
+        for (const char *k : kDefaultKeys) {
+            if (!sim::equalsIgnoreCase(key, k)) continue;
+            std::string reason = "\"";
+            reason.append(sim::shownText(text)).append("\": ").append(why);
+            sim::refuse(*v, "scenario line", reason);
+        }
     }
 }
 
@@ -588,13 +592,21 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
     if (!sim::finite(status->rpos) || !sim::finite(status->rvel) || !sim::finite(status->vrot) ||
         !sim::finite(status->arot))
         return sim::refuse(*v, __func__, "a status that is not finite");
+    const bool resting = v->landed && sim::isZero(v->velocity) && sim::isZero(v->angularVelocity);
+    const double height = v->position.y;
+    const MATRIX3 rotation = v->rotation;
     v->position = status->rpos;
     v->velocity = status->rvel;
     v->angularVelocity = status->vrot;
     v->rotation = rotationForAngles(*v, status->arot);
-    v->landed = status->status == 1;
-    v->placed = true;
-    if (v->landed && w->settings.dynamics) w->settleOnGround(*v);
+    if (status->status == 1) {
+        v->landed = true;
+        v->placed = true;
+        if (w->settings.dynamics) w->settleOnGround(*v);
+    } else if (!w->standsAsItRested(*v, height, rotation, resting)) {
+        v->landed = false;
+        v->placed = true;
+    }
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3 &R) const {
@@ -606,8 +618,13 @@ void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
     Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
     if (!sim::finite(R)) return sim::refuse(*v, __func__, "not finite");
+    const bool resting = v->landed && sim::isZero(v->velocity) && sim::isZero(v->angularVelocity);
+    const MATRIX3 rotation = v->rotation;
     v->rotation = R;
+    const sim::World::Impl *w = sim::currentWorld();
+    if (w != nullptr && w->standsAsItRested(*v, v->position.y, rotation, resting)) return;
     v->placed = true;
+    if (resting && w != nullptr && w->settings.dynamics) v->landed = false;
 }
 
 void VESSEL::GetAngularVel(VECTOR3 &avel) const {

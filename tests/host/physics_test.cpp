@@ -284,6 +284,70 @@ TEST(Rest, AVesselAtRestStandsOnItsLowestPointWhereALandedOneWouldStand) {
     }
 }
 
+// A module that moves a vessel by setting its state (a crew vessel walking)
+// sets down a vessel at rest elsewhere on the plain as it stood: it stays at
+// rest there, to the bit, since the plain is the same everywhere. Set at
+// another height, at another tilt or with a velocity, it is woken, moves,
+// and comes to rest on its points again.
+TEST(Rest, AVesselSetDownAsItStoodStaysAtRestAndOtherwiseIsWoken) {
+    struct Case {
+        const char *what;
+        VECTOR3 shift;     // m, global
+        double turn;       // rad about the vertical
+        double tilt;       // rad about the vessel's own x axis
+        VECTOR3 velocity;  // m/s, global
+        bool staysAtRest;
+    };
+    const Case cases[] = {
+        {"moved along the plain and turned", _V(3, 0, 2), 40 * kDeg, 0, _V(0, 0, 0), true},
+        {"lifted 0.5 m", _V(0, 0.5, 0), 0, 0, _V(0, 0, 0), false},
+        {"tilted 10 degrees", _V(0, 0, 0), 0, 10 * kDeg, _V(0, 0, 0), false},
+        {"given a speed", _V(0, 0, 0), 0, 0, _V(0.5, 0, 0), false},
+    };
+    for (const Case &k : cases) {
+        sim::World world;
+        Cart c = makeCart(world, sim::attitude(30 * kDeg, 5 * kDeg, 0), _V(5, 0, -3));  // pitched, at rest
+        world.run(10);
+        VESSELSTATUS st;
+        c.v->GetStatus(st);
+        ASSERT_EQ(st.status, 1) << k.what;
+        MATRIX3 R;
+        c.v->GetRotationMatrix(R);
+        st.rpos = _V(st.rpos.x + k.shift.x, st.rpos.y + k.shift.y, st.rpos.z + k.shift.z);
+        st.rvel = k.velocity;
+        st.status = 0;  // as a walking crew vessel sets itself: free flight
+        c.v->DefSetState(&st);
+        const MATRIX3 yaw = sim::attitude(k.turn, 0, 0), pitch = sim::attitude(0, k.tilt, 0);
+        MATRIX3 turned{}, set{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int n = 0; n < 3; ++n) turned.data[i * 3 + j] += yaw.data[i * 3 + n] * R.data[n * 3 + j];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int n = 0; n < 3; ++n) set.data[i * 3 + j] += turned.data[i * 3 + n] * pitch.data[n * 3 + j];
+        c.v->SetRotationMatrix(set);
+        const Vessel &rec = *world.find(c.h);
+        const VECTOR3 placed = rec.position;
+        world.run(1);
+        if (k.staysAtRest) {
+            world.run(500);  // 10 s
+            c.v->GetStatus(st);
+            EXPECT_EQ(st.status, 1) << k.what;
+            EXPECT_TRUE(sameBits(rec.position, placed)) << k.what;
+            EXPECT_EQ(std::memcmp(&rec.rotation, &set, sizeof set), 0) << k.what;
+            continue;
+        }
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 0) << k.what << ": woken";
+        EXPECT_FALSE(sameBits(rec.position, placed)) << k.what << ": moving";
+        world.run(1500);  // 30 s
+        c.v->GetStatus(st);
+        EXPECT_EQ(st.status, 1) << k.what << ": at rest again";
+        for (const VECTOR3 &p : rec.touchdown)
+            EXPECT_LT(rec.position.y + rotate(rec.rotation, p).y, 0.015) << k.what << ": on its points";
+    }
+}
+
 // A vessel placed below the ground, by a scenario or by setting its state,
 // ends on the ground and never comes up faster than it would fall from the
 // depth it was placed at; placed deeper than its springs would hold it, it is

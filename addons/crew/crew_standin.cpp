@@ -81,6 +81,9 @@ constexpr double kTurnRate = 1.0;         // rad/s, turning on the spot
 constexpr double kCreepSpeed = 0.1;       // m/s: slower than this over the ground, a member stands
 constexpr double kArrivedDistance = 0.02; // m: close enough to the target
 constexpr double kHipHeight = 0.9;        // m from the feet to the vessel's origin
+// rad: a lean this small is left as it is, so that a member standing still
+// in the host's eyes is not turned again every step by rounding
+constexpr double kUprightEnough = 1e-6;
 constexpr const char kEvaFile[] = "config\\UMmutmp.cfg";
 constexpr const char kTransferFile[] = "config\\UMmutmpT.cfg";
 constexpr const char kEvaPrefix[] = "UMmu_";
@@ -474,6 +477,20 @@ private:
         writeLog(std::string(GetName()) + ": " + why + "; this crew vessel carries no member");
     }
 
+    // Where it stands and how, read once for a step's move.
+    struct Stance {
+        VESSELSTATUS status;
+        MATRIX3 rotation;
+        MATRIX3 upright;  // see uprightAxes
+    };
+    Stance stance() const {
+        Stance s;
+        GetStatus(s.status);
+        GetRotationMatrix(s.rotation);
+        s.upright = uprightAxes();
+        return s;
+    }
+
     // Its own frame stood upright: the axes, in its own frame, of a frame
     // whose y points up (against its weight) and whose z points ahead across
     // the ground. A member keeps to it, so that he neither leans nor walks
@@ -500,12 +517,10 @@ private:
     // rotation matrix are set, which every host reads the same way; a
     // landed status means a place on a planet's map to one host and a place
     // on a plain to another.
-    void moveOnGround(const VECTOR3 &step, double angle) const {
-        MATRIX3 R;
-        GetRotationMatrix(R);
-        const MATRIX3 upright = uprightAxes();
-        VESSELSTATUS status;
-        GetStatus(status);
+    void moveOnGround(const VECTOR3 &step, double angle) const { moveOnGround(stance(), step, angle); }
+    void moveOnGround(Stance stance, const VECTOR3 &step, double angle) const {
+        const MATRIX3 &R = stance.rotation, &upright = stance.upright;
+        VESSELSTATUS &status = stance.status;
         const VECTOR3 across = _V(step.x, 0, step.z);
         Local2Rel(_V(upright.m11 * across.x + upright.m13 * across.z, upright.m21 * across.x + upright.m23 * across.z,
                      upright.m31 * across.x + upright.m33 * across.z),
@@ -515,9 +530,12 @@ private:
         status.vrot = _V(0, 0, 0);
         status.status = 0;
         DefSetState(&status);
+        const bool leaning = std::fabs(upright.m12) > kUprightEnough || std::fabs(upright.m32) > kUprightEnough;
+        if (angle == 0 && !leaning) return;
+        const MATRIX3 stood = product(R, upright);
+        if (angle == 0) return SetRotationMatrix(stood);
         const double c = std::cos(angle), s = std::sin(angle);
-        const MATRIX3 turn = {{c, 0, s, 0, 1, 0, -s, 0, c}};
-        SetRotationMatrix(product(product(R, upright), turn));
+        SetRotationMatrix(product(stood, MATRIX3{{c, 0, s, 0, 1, 0, -s, 0, c}}));
     }
 
     // Moving over the ground, but slower than anyone walks.
@@ -537,11 +555,8 @@ private:
     // One step toward the target (relative to the body it stands on,
     // global axes), across the ground in its own frame.
     void walkToward(const VECTOR3 &target, double simdt) {
-        VESSELSTATUS status;
-        GetStatus(status);
-        MATRIX3 R;
-        GetRotationMatrix(R);
-        VECTOR3 ahead = toLocal(uprightAxes(), toLocal(R, minus(target, status.rpos)));
+        const Stance now = stance();
+        VECTOR3 ahead = toLocal(now.upright, toLocal(now.rotation, minus(target, now.status.rpos)));
         ahead.y = 0;
         const double distance = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
         const double stride = kWalkSpeed * simdt;
@@ -550,7 +565,7 @@ private:
         } else {
             ahead = _V(ahead.x / distance * stride, 0, ahead.z / distance * stride);
         }
-        moveOnGround(ahead, 0);
+        moveOnGround(now, ahead, 0);
     }
 
     // Adds the "U-Mm" point that lets a rover take the member aboard. Nobody

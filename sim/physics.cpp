@@ -35,7 +35,9 @@
 // by a scenario stands. A resting body does not move at all, to the bit,
 // until its applied forces exceed what static friction (and its weight)
 // holds, or a test moves it (anything but zero velocity, or no contact,
-// wakes it).
+// wakes it), or a module sets its state other than as it stood: a state set
+// that moves it along the plain and turns it about the vertical, without a
+// velocity, leaves it at rest (World::Impl::standsAsItRested).
 //
 // Placed below the ground (by a scenario, a state set, new touchdown points)
 // deeper than the springs would hold it: at the next step the vessel is put

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch working directory with the crew add-on's presence file.
+// A scratch working directory with the crew add-on's presence file and its
+// vessel class's configuration (without a module: the host makes its crew
+// vessels plain ones).
 class Installation {
 public:
     Installation() {
@@ -29,6 +32,8 @@ public:
         previous_ = fs::current_path();
         fs::create_directories(path_ / "Modules");
         std::ofstream(path_ / "Modules" / "UMmu.dll") << "present\n";
+        fs::create_directories(path_ / "Config" / "Vessels");
+        std::ofstream(path_ / "Config" / "Vessels" / "UMmu.cfg") << "ClassName = UMmu\n";
         fs::current_path(path_);
     }
     ~Installation() {
@@ -116,10 +121,12 @@ BENCHMARK(BM_SaveCrewLines);
 // and the crew vessel is removed.
 void BM_Eva(benchmark::State &state) {
     ReadyCrew r;
-    std::filesystem::create_directories("Config");
     r.crew->addMember("Amos Trell", 41, 65, 74, "Capt");
     for (auto _ : state) {
-        if (r.crew->evaMember("Amos Trell") != 1) std::abort();
+        if (const int result = r.crew->evaMember("Amos Trell"); result != 1) {
+            std::fprintf(stderr, "the EVA gave %d, not 1\n", result);
+            std::exit(1);
+        }
         state.PauseTiming();
         oapiDeleteVessel(oapiGetVesselByIndex(1));
         r.world.step();

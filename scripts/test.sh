@@ -10,9 +10,10 @@ scripts/ensure-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for variant in normal sanitize; do
-  # Benchmarks have a build of their own (scripts/bench.sh).
+  # The benchmarks' figures come from a build of their own (scripts/bench.sh);
+  # the normal build runs each benchmark program once, briefly, as a test.
   if [ "$variant" = normal ]; then
-    dir=build; cc=$(command -v gcc); cxx=$(command -v g++); flags=(-DROVER_BENCHMARKS=OFF)
+    dir=build; cc=$(command -v gcc); cxx=$(command -v g++); flags=(-DROVER_BENCHMARKS=ON)
   else
     dir=build-asan; cc=$(command -v clang); cxx=$(command -v clang++); flags=(-DROVER_SANITIZE=ON -DROVER_BENCHMARKS=OFF)
   fi

@@ -212,8 +212,8 @@ struct World::Impl {  // hidden, as declared in world.h
     void settleOnGround(Vessel &v);
     // Whether a vessel that was at rest (restingBefore, at heightBefore with
     // rotationBefore) and that a module has just placed or turned still
-    // rests: see physics.cpp. Anything else it is woken, and looked at for
-    // being below the ground.
+    // rests (see physics.cpp); if not, it is woken and checked for being
+    // below the ground.
     bool standsAsItRested(const Vessel &v, double heightBefore, const MATRIX3 &rotationBefore,
                           bool restingBefore) const;
     void resolvePendingDocks();

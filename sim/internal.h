@@ -252,6 +252,8 @@ bool groundContact(const Vessel &v);  // a touchdown point (or the origin) at th
 VECTOR3 airspeed(const Vessel &v, REFFRAME frame);
 
 inline bool isZero(const VECTOR3 &v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+// At rest on the ground: landed, with no velocity and no spin.
+inline bool atRest(const Vessel &v) { return v.landed && isZero(v.velocity) && isZero(v.angularVelocity); }
 // Whether every component is a finite number.
 bool finite(double x);
 bool finite(const VECTOR3 &v);

@@ -179,7 +179,7 @@ Body &makeBody(const std::vector<Vessel *> &vessels) {
         b.mass += m;
         b.x = add(b.x, scale(v->position, m));
         b.v = add(b.v, scale(v->velocity, m));
-        b.resting = b.resting && v->landed && isZero(v->velocity) && isZero(v->angularVelocity);
+        b.resting = b.resting && atRest(*v);
     }
     b.x = scale(b.x, 1.0 / b.mass);
     b.v = scale(b.v, 1.0 / b.mass);

@@ -592,7 +592,7 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
     if (!sim::finite(status->rpos) || !sim::finite(status->rvel) || !sim::finite(status->vrot) ||
         !sim::finite(status->arot))
         return sim::refuse(*v, __func__, "a status that is not finite");
-    const bool resting = v->landed && sim::isZero(v->velocity) && sim::isZero(v->angularVelocity);
+    const bool resting = sim::atRest(*v);
     const double height = v->position.y;
     const MATRIX3 rotation = v->rotation;
     v->position = status->rpos;
@@ -618,7 +618,7 @@ void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
     Vessel *v = live(vessel, __func__);
     if (v == nullptr) return;
     if (!sim::finite(R)) return sim::refuse(*v, __func__, "not finite");
-    const bool resting = v->landed && sim::isZero(v->velocity) && sim::isZero(v->angularVelocity);
+    const bool resting = sim::atRest(*v);
     const MATRIX3 rotation = v->rotation;
     v->rotation = R;
     const sim::World::Impl *w = sim::currentWorld();

@@ -75,6 +75,14 @@ VECTOR3 unrotate(const MATRIX3 &m, const VECTOR3 &v) {
               m.m13 * v.x + m.m23 * v.y + m.m33 * v.z);
 }
 
+MATRIX3 product(const MATRIX3 &a, const MATRIX3 &b) {
+    MATRIX3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int n = 0; n < 3; ++n) r.data[i * 3 + j] += a.data[i * 3 + n] * b.data[n * 3 + j];
+    return r;
+}
+
 double length(const VECTOR3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 void expectNear(const VECTOR3 &a, const VECTOR3 &b, double tolerance, const std::string &what) {
@@ -317,14 +325,8 @@ TEST(Rest, AVesselSetDownAsItStoodStaysAtRestAndOtherwiseIsWoken) {
         st.rvel = k.velocity;
         st.status = 0;  // as a walking crew vessel sets itself: free flight
         c.v->DefSetState(&st);
-        const MATRIX3 yaw = sim::attitude(k.turn, 0, 0), pitch = sim::attitude(0, k.tilt, 0);
-        MATRIX3 turned{}, set{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int n = 0; n < 3; ++n) turned.data[i * 3 + j] += yaw.data[i * 3 + n] * R.data[n * 3 + j];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int n = 0; n < 3; ++n) set.data[i * 3 + j] += turned.data[i * 3 + n] * pitch.data[n * 3 + j];
+        // Turned about the global vertical, tilted about its own x axis.
+        const MATRIX3 set = product(product(sim::attitude(k.turn, 0, 0), R), sim::attitude(0, k.tilt, 0));
         c.v->SetRotationMatrix(set);
         const Vessel &rec = *world.find(c.h);
         const VECTOR3 placed = rec.position;

@@ -14,10 +14,9 @@
 #   - import libraries made here with llvm-dlltool: the system's C runtime
 #     msvcrt.dll (present on every Windows), kernel32.dll, on 32 bits
 #     ntdll.dll (64-bit arithmetic helpers), and the host's executable
-#     Orbiter.exe: on 32 bits from the list of names the real executable
-#     exports (host/windows-exports-x86.txt), so that a module asking for
-#     any other name does not link; on 64 bits, for which no such list
-#     exists, from the test host program's own exports (tests/msvc-abi).
+#     Orbiter.exe, made for each module from the names it asks for. Whether
+#     the real executable exports those names is the tests' to check
+#     (tests/msvc-abi), against host/windows-exports-x86.txt.
 
 if(ROVER_SANITIZE)
   message(FATAL_ERROR "The sanitizer build is a build for this machine; the Microsoft-ABI build has none")
@@ -71,13 +70,6 @@ rover_import_library(kernel32 ${kernel32_def} -k)
 rover_import_library(msvcrt ${ROVER_MSVC_ABI_DIR}/msvcrt.def)
 if(ROVER_MSVC_BITS EQUAL 32)
   rover_import_library(ntdll ${ROVER_MSVC_ABI_DIR}/ntdll-x86.def)
-  # The host's executable, from the names the real one exports.
-  set(exports_file ${PROJECT_SOURCE_DIR}/host/windows-exports-x86.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${exports_file})
-  file(STRINGS ${exports_file} names REGEX "^[^#]")
-  list(JOIN names "\n    " names)
-  file(WRITE ${ROVER_IMPORT_LIB_DIR}/Orbiter.def "LIBRARY Orbiter.exe\nEXPORTS\n    ${names}\n")
-  rover_import_library(Orbiter ${ROVER_IMPORT_LIB_DIR}/Orbiter.def)
 endif()
 add_custom_target(rover_import_libraries DEPENDS ${ROVER_IMPORT_LIBS})
 
@@ -94,16 +86,28 @@ endfunction()
 add_library(rover_msvc_runtime OBJECT ${ROVER_MSVC_ABI_DIR}/runtime.cpp ${ROVER_MSVC_ABI_DIR}/bounded_format.cpp)
 
 # What a vessel module links in this build besides its code: its runtime
-# pieces, the system's libraries and the host's executable; the linker's map
-# (NAME.map beside the DLL) says where each symbol came from.
+# pieces, the system's libraries and the import library of the host's
+# executable, made from the names the module asks for
+# (host/msvc-abi/host_import_library.cmake) before it is linked; the
+# linker's map (NAME.map beside the DLL) says where each symbol came from.
 function(rover_msvc_module target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:rover_msvc_runtime>)
   rover_msvc_system_libraries(${target})
-  if(ROVER_MSVC_BITS EQUAL 32)
-    target_link_libraries(${target} PRIVATE ${ROVER_IMPORT_LIB_Orbiter})
-  else()
-    target_link_libraries(${target} PRIVATE orbiter_host)
-  endif()
+  set(host_lib ${ROVER_IMPORT_LIB_DIR}/${target}-Orbiter.lib)
+  set(archives "")
+  foreach(archive rover_crew rover_sound rover_platform)
+    list(APPEND archives $<TARGET_FILE:${archive}>)
+  endforeach()
+  list(JOIN archives "$<SEMICOLON>" archives)
+  # Made in the link step itself, just before the linker runs (so after
+  # every object it reads), and given to the linker as a plain input.
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${ROVER_DLLTOOL} -DMACHINE=${ROVER_MSVC_MACHINE}
+      -DOUTPUT=${host_lib} "-DINPUTS=$<TARGET_OBJECTS:${target}>$<SEMICOLON>$<TARGET_OBJECTS:rover_msvc_runtime>$<SEMICOLON>${archives}"
+      -P ${ROVER_MSVC_ABI_DIR}/host_import_library.cmake
+    COMMENT "Import library of Orbiter.exe for ${target}"
+    VERBATIM)
+  target_link_options(${target} PRIVATE LINKER:${host_lib})
   target_link_options(${target} PRIVATE LINKER:/map:$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map)
 endfunction()
 

@@ -28,8 +28,6 @@
 /* ---------------------------------------------------------------- the C runtime and the system */
 
 typedef struct _iobuf FILE;
-void *malloc(size_t size);
-void free(void *p);
 size_t _msize(void *p);
 void *memset(void *d, int c, size_t n);
 void *memcpy(void *d, const void *s, size_t n);
@@ -56,6 +54,7 @@ int WINAPI FreeLibrary(HMODULE module);
 FARPROC WINAPI GetProcAddress(HMODULE module, const char *name);
 int WINAPI CreateDirectoryA(const char *path, void *security);
 int WINAPI SetCurrentDirectoryA(const char *path);
+HMODULE WINAPI GetModuleHandleA(const char *name);
 
 int _fltused = 0; /* referenced by code that uses floating point */
 
@@ -159,6 +158,9 @@ static int meshCount;
 static int vessel2Constructions;
 static void *vessel2This;
 static int baseCalls[28];
+static int callingSlot = -1;  /* the slot the host is calling through */
+static int wrongSlotCalls;
+static char wrongSlotCall[96];
 static Record *deletedRecord;
 static Record *createdRecord;
 static unsigned randState = 12345;
@@ -529,9 +531,17 @@ HOST_FUNCTION(void MEMBER, vGlobal2Local, (const VesselPart *self, const Vector3
 
 /* ---------------------------------------------------------------- VESSEL2 */
 
-/* The host's base behaviour of each callback: counted, and the documented
- * default result. */
-#define BASE(i) ++baseCalls[i]
+/* The host's base behaviour of each callback: counted, checked to be
+ * reached through its own slot, and the documented default result. */
+static void baseCalled(int i) {
+    ++baseCalls[i];
+    if (callingSlot != i) {
+        ++wrongSlotCalls;
+        _snprintf(wrongSlotCall, sizeof wrongSlotCall - 1, "slot %d reached the base callback of slot %d",
+                  callingSlot, i);
+    }
+}
+#define BASE(i) baseCalled(i)
 HOST_FUNCTION(void MEMBER, b0, (void *o, void *cfg), "?clbkSetClassCaps@VESSEL2@@UAEXPAX@Z",
               "?clbkSetClassCaps@VESSEL2@@UEAAXPEAX@Z") { (void)o, (void)cfg; BASE(0); }
 HOST_FUNCTION(void MEMBER, b1, (void *o, void *scn), "?clbkSaveState@VESSEL2@@UAEXPAX@Z",
@@ -739,7 +749,10 @@ typedef int (*VersionFn)(void);
 
 /* The VESSEL2 object around a VESSEL the module gave, and its table's slots. */
 static Vessel2Object *object(VesselPart *v) { return (Vessel2Object *)((char *)v - offsetof(Vessel2Object, part)); }
-static void *slot(VesselPart *v, int i) { return (void *)object(v)->table[i]; }
+static void *slot(VesselPart *v, int i) {
+    callingSlot = i;
+    return (void *)object(v)->table[i];
+}
 
 typedef void(MEMBER *VoidHandleFn)(void *, void *);
 typedef void(MEMBER *LoadStateFn)(void *, void *, void *);
@@ -748,6 +761,21 @@ typedef void(MEMBER *FocusFn)(void *, _Bool, void *, void *);
 typedef void(MEMBER *StepFn)(void *, double, double, double);
 typedef void(MEMBER *VisualFn)(void *, void *, int);
 typedef int(MEMBER *KeyFn)(void *, unsigned long, _Bool, char *);
+typedef void(MEMBER *IntFn)(void *, int);
+typedef void(MEMBER *UlongFn)(void *, unsigned long);
+typedef void(MEMBER *IntIntFn)(void *, int, int);
+typedef void(MEMBER *IntBoolFn)(void *, int, _Bool);
+typedef void(MEMBER *IntHandleFn)(void *, int, void *);
+typedef void(MEMBER *DoubleFn)(void *, double);
+typedef void(MEMBER *ConstHandleFn)(void *, const void *);
+typedef void(MEMBER *HudFn)(void *, int, const void *, void *);
+typedef _Bool(MEMBER *PlaybackFn)(void *, double, double, const char *, const char *);
+typedef int(MEMBER *DirectKeyFn)(void *, char *);
+typedef _Bool(MEMBER *BoolFn)(void *);
+typedef _Bool(MEMBER *BoolIntFn)(void *, int);
+typedef _Bool(MEMBER *MouseFn)(void *, int, int, int, int);
+typedef _Bool(MEMBER *RedrawFn)(void *, int, int, void *);
+typedef _Bool(MEMBER *VcMouseFn)(void *, int, int, Vector3 *);
 
 enum {
     kSetClassCaps = 0, kSaveState = 1, kLoadStateEx = 2, kPostCreation = 4, kFocusChanged = 5, kPreStep = 6,
@@ -775,6 +803,80 @@ static int key(Record *r, unsigned long code) {
     char keys[256];
     memset(keys, 0, sizeof keys);
     return ((KeyFn)slot(r->module, kConsumeBufferedKey))(object(r->module), code, 1, keys);
+}
+
+/* Every slot of a rover's table, each with its own parameters, as the
+ * host calls them. The callbacks the rover leaves to the host must reach
+ * the base behaviour of their own slot (baseCalled checks). */
+static void callEverySlot(VesselPart *v) {
+    void *o = object(v);
+    char keys[256];
+    Vector3 p = {0, 0, 0};
+    static SaveFile save;
+    static LoadFile empty;
+    memset(keys, 0, sizeof keys);
+    ((VoidHandleFn)slot(v, 0))(o, NULL);
+    ((VoidHandleFn)slot(v, 1))(o, &save);
+    ((LoadStateFn)slot(v, 2))(o, &empty, NULL);
+    ((ConstHandleFn)slot(v, 3))(o, NULL);
+    ((VoidFn)slot(v, 4))(o);
+    ((FocusFn)slot(v, 5))(o, 0, NULL, v->vessel);
+    ((StepFn)slot(v, 6))(o, 1.0, simStep, 51544.5);
+    ((StepFn)slot(v, 7))(o, 1.0, simStep, 51544.5);
+    ((PlaybackFn)slot(v, 8))(o, 1.0, 0.5, "type", "event");
+    ((VisualFn)slot(v, 9))(o, NULL, 1);
+    ((VisualFn)slot(v, 10))(o, NULL, 0);
+    ((HudFn)slot(v, 11))(o, 1, NULL, NULL);
+    ((IntFn)slot(v, 12))(o, 1);
+    ((UlongFn)slot(v, 13))(o, 1ul);
+    ((IntFn)slot(v, 14))(o, 1);
+    ((IntIntFn)slot(v, 15))(o, 0, 1);
+    ((IntBoolFn)slot(v, 16))(o, 1, 1);
+    ((IntHandleFn)slot(v, 17))(o, 0, NULL);
+    ((DoubleFn)slot(v, 18))(o, 1.0);
+    ((DirectKeyFn)slot(v, 19))(o, keys);
+    ((KeyFn)slot(v, 20))(o, KEY_Q, 1, keys);
+    ((BoolFn)slot(v, 21))(o);
+    ((BoolIntFn)slot(v, 22))(o, 0);
+    ((MouseFn)slot(v, 23))(o, 0, 1, 2, 3);
+    ((RedrawFn)slot(v, 24))(o, 0, 1, NULL);
+    ((BoolIntFn)slot(v, 25))(o, 0);
+    ((VcMouseFn)slot(v, 26))(o, 0, 1, &p);
+    ((RedrawFn)slot(v, 27))(o, 0, 1, NULL);
+}
+
+/* What Windows's loader does and Wine's does not (Wine binds a missing name
+ * to a stub that fails when called): every name the module imports from
+ * Orbiter.exe must be one this executable exports. Read from the module's
+ * import table; returns the number of missing names. */
+static unsigned read32(const unsigned char *p) {
+    return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
+}
+static int missingHostImports(HMODULE module) {
+    const unsigned char *base = (const unsigned char *)module;
+    const unsigned char *nt = base + read32(base + 0x3C);
+    const unsigned char *optional = nt + 24;
+    const int pe32plus = optional[0] == 0x0B && optional[1] == 0x02;
+    const unsigned importRva = read32(optional + (pe32plus ? 120 : 104));
+    const unsigned char *d;
+    int missing = 0;
+    for (d = base + importRva; importRva != 0 && read32(d + 12) != 0; d += 20) {
+        const char *dll = (const char *)base + read32(d + 12);
+        const unsigned char *thunk = base + read32(d);
+        if (strcmp(dll, "Orbiter.exe") != 0) continue;
+        for (;; thunk += pe32plus ? 8 : 4) {
+            unsigned low = read32(thunk), high = pe32plus ? read32(thunk + 4) : 0;
+            const char *name;
+            if (low == 0 && high == 0) break;
+            if (pe32plus ? (high & 0x80000000u) != 0 : (low & 0x80000000u) != 0) continue; /* by ordinal */
+            name = (const char *)base + low + 2;
+            if (GetProcAddress(GetModuleHandleA(NULL), name) == NULL) {
+                ++missing;
+                printf("the module imports %s, which Orbiter.exe does not export\n", name);
+            }
+        }
+    }
+    return missing;
 }
 
 static int writeFile(const char *path, const char *text) {
@@ -811,11 +913,11 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
     VersionFn version;
     Record *a, *b;
     VesselPart *va, *vb;
-    SaveFile save;
-    LoadFile load;
+    static SaveFile save; /* static: a small stack frame, without probes */
+    static LoadFile load;
     char text[512];
     char *line, *next;
-    int i, wheelsTurned = 0;
+    int i, overridden, wheelsTurned = 0;
     double startStates[kMaxAnimations];
     size_t blockSize;
     const Vector3 origin = {0, 0, 0}, away = {1000.0, 0, 0};
@@ -833,6 +935,9 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
     module = LoadLibraryA(modulePath);
     CHECK(module != NULL, "LoadLibrary(%s) failed", modulePath);
     if (module == NULL) return 1;
+    i = missingHostImports(module);
+    CHECK(i == 0, "%d host imports are missing: Windows would not load the module", i);
+    if (i != 0) return 1;
     CHECK(initLibCalls == 1 && initLibModule == module, "InitLib called %d times, with %p (module %p)", initLibCalls,
           initLibModule, (void *)module);
     ovcInit = (InitFn)GetProcAddress(module, "ovcInit");
@@ -961,6 +1066,15 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
     }
     CHECK(readFile("config\\UMmutmp.cfg", text, sizeof text) > 0 && strstr(text, "Zed") != NULL,
           "the EVA's exchange file is missing or does not name the member");
+
+    /* Every slot once: the rover overrides 8 of the host's 28 callbacks
+     * (set-up, save, load, creation, focus, step end, visual, keys); the
+     * other 20 reach the host's base behaviour, each through its own slot. */
+    memset(baseCalls, 0, sizeof baseCalls);
+    callEverySlot(va);
+    for (i = 0, overridden = 0; i < 28; ++i) overridden += baseCalls[i] == 0;
+    CHECK(overridden == 8, "%d slots did not reach the base class", overridden);
+    CHECK(wrongSlotCalls == 0, "%d calls reached another slot's base callback: %s", wrongSlotCalls, wrongSlotCall);
 
     /* The end: the module deletes what it made, then is unloaded. */
     ovcExit(va);

@@ -55,6 +55,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, const char *name);
 int WINAPI CreateDirectoryA(const char *path, void *security);
 int WINAPI SetCurrentDirectoryA(const char *path);
 HMODULE WINAPI GetModuleHandleA(const char *name);
+int WINAPI DeleteFileA(const char *path);
 
 int _fltused = 0; /* referenced by code that uses floating point */
 
@@ -930,6 +931,7 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
     CreateDirectoryA("Config\\Vessels", NULL);
     CHECK(writeFile("Modules\\UMmu.dll", "the crew add-on's presence file\n"), "presence file");
     CHECK(writeFile("Config\\Vessels\\UMmu.cfg", "ClassName = UMmu\nModule = UMmu\n"), "crew class file");
+    DeleteFileA("Config\\UMmutmp.cfg"); /* an earlier run's EVA record */
 
     /* Loading: the entry point registers the module with InitLib. */
     module = LoadLibraryA(modulePath);

@@ -4,9 +4,10 @@
  *   Orbiter.exe FOLDER MODULE.dll MAIN_MESH
  *
  * It is no simulator. It exports, under their Microsoft-ABI names, the host
- * functions a module imports (its x86 names are lines of the real
- * executable's export list), written here in C from the host's published
- * declarations, not from our headers. It records what the module asks of it
+ * functions a module imports, written here in C from the host's documented
+ * interface, not from our headers: its 32-bit names are lines of the real
+ * executable's export list (host/windows-exports-x86.txt), its 64-bit names
+ * the same declarations in the 64-bit mangling. It records what the module asks of it
  * (sizes, masses, thrusters, meshes, attachment points, the debug line,
  * created vessels, files) with real effects where a later call reads them
  * back, and checks them. In FOLDER (made afresh) it lays out what a host's

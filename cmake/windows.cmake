@@ -26,34 +26,7 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 list(REMOVE_DUPLICATES ROVER_MINGW_RUNTIME_DIRS)
 
-find_program(ROVER_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(ROVER_WINE)
-  set(wine_path "")
-  foreach(dir ${ROVER_RUNTIME_DIR} ${ROVER_MINGW_RUNTIME_DIRS})
-    string(REPLACE "/" "\\\\" dir "Z:${dir}")
-    list(APPEND wine_path "${dir}")
-  endforeach()
-  set(ROVER_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-run.sh CONTENT [=[#!/bin/sh
-# Runs a program of this Windows build under Wine, in the build folder's own
-# Wine prefix, with the compiler's runtime DLLs on the search path.
-export WINEPREFIX="@ROVER_WINE_PREFIX@"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEPATH="@wine_path@"
-exec "@ROVER_WINE@" "$@"
-]=] @ONLY)
-  find_program(ROVER_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-server.sh CONTENT [=[#!/bin/sh
-# Wine's server for the build folder's own Wine prefix: -p keeps it running
-# between programs, -k stops it.
-export WINEPREFIX="@ROVER_WINE_PREFIX@"
-exec "@ROVER_WINESERVER@" "$@"
-]=] @ONLY)
-  foreach(script wine-run.sh wine-server.sh)
-    file(CHMOD ${CMAKE_BINARY_DIR}/${script} PERMISSIONS
-      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  endforeach()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
-else()
-  message(WARNING "Wine not found: the Windows programs build, but neither the build's generators nor the tests can run")
-endif()
+# Wine runs the programs, with the compiler's runtime DLLs and the host's
+# runtime folder on its search path (cmake/wine.cmake).
+set(ROVER_WINE_PATH_DIRS ${ROVER_RUNTIME_DIR} ${ROVER_MINGW_RUNTIME_DIRS})
+include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)

@@ -29,7 +29,19 @@
 #define ROVER_HOST_PORT 0
 #endif
 
-typedef uint32_t DWORD;  // 32 bits on every platform
+// Built in Microsoft's C++ ABI (clang's msvc targets define _MSC_VER), the
+// host's functions are imported by their mangled names, which spell the
+// types: DWORD must then be the platform's own unsigned long, 32 bits on
+// Windows. Elsewhere (64-bit Linux: unsigned long is 64 bits) it is the
+// fixed-width type, 32 bits on every platform.
+#if defined(_MSC_VER) && !ROVER_HOST_PORT
+#define ROVER_HOST_MSVC_ABI 1
+typedef unsigned long DWORD;
+static_assert(sizeof(DWORD) == 4, "DWORD is 32 bits");
+#else
+#define ROVER_HOST_MSVC_ABI 0
+typedef uint32_t DWORD;
+#endif
 typedef unsigned int UINT;
 typedef uint16_t WORD;
 
@@ -262,7 +274,17 @@ public:
     void AddForce(const VECTOR3 &F, const VECTOR3 &r) const;
 
     // Identity, state and frames
+#if ROVER_HOST_MSVC_ABI
+    // The host returns this handle const. That const does nothing to a
+    // returned value, and compilers warn about it, but Microsoft's ABI spells
+    // it in the mangled name, so there it is declared.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wignored-qualifiers"
+    const OBJHANDLE GetHandle() const;
+#pragma clang diagnostic pop
+#else
     OBJHANDLE GetHandle() const;
+#endif
     char *GetName() const;
     // Module code calls it GetClassName(): the name of both hosts' own headers.
 #if ROVER_HOST_PORT
@@ -370,7 +392,15 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos);
 double oapiGetSimTime();
 double oapiGetSimStep();
 double oapiRand();
+#if ROVER_HOST_MSVC_ABI
+// Returned const, for the same reason as VESSEL::GetHandle.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wignored-qualifiers"
+const MESHHANDLE oapiLoadMeshGlobal(const char *fname);
+#pragma clang diagnostic pop
+#else
 MESHHANDLE oapiLoadMeshGlobal(const char *fname);
+#endif
 #if ROVER_HOST_PORT
 void oapiWriteScenario_string(FILEHANDLE scn, const char *item, const char *string);
 #else

@@ -4,8 +4,9 @@
 # Ninja and CLI11, the command line). Without an argument, what the tests
 # need as well: clang with its sanitizer and fuzzer runtimes (the sanitizer
 # and fuzz builds), GoogleTest, Google Benchmark, binutils and expat (the
-# tests read the pictures); for the Windows stage (unless ROVER_SKIP_WINE=1)
-# MinGW-w64 and Wine.
+# tests read the pictures); for the Windows stages (unless ROVER_SKIP_WINE=1)
+# MinGW-w64, lld and llvm (the modules in Microsoft's ABI), and Wine for 64
+# and 32 bits (wine32 is an i386 package: the architecture is added first).
 # Without root and without sudo it says what to install instead.
 set -euo pipefail
 
@@ -34,6 +35,9 @@ if [ "$all" = 1 ] && [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   [ -d /usr/src/googletest/googletest ] || missing+=(googletest)
   { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1; } || missing+=(wine64)
+  command -v lld-link >/dev/null 2>&1 || missing+=(lld)
+  command -v llvm-dlltool >/dev/null 2>&1 || missing+=(llvm)
+  [ -x /usr/lib/wine/wine ] || missing+=(wine32:i386)
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -48,5 +52,8 @@ else
   exit 1
 fi
 echo "installing: ${missing[*]}"
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+fi
 "${SUDO[@]}" apt-get update -qq >/dev/null
 DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,8 +2,10 @@
 # Builds and runs every test three times: a normal build with GCC (build/),
 # a build with clang and the address and undefined-behaviour sanitizers
 # (build-asan/), so that both compilers build everything, and a Windows build
-# (build-mingw/, MinGW-w64) whose tests run under Wine. Warnings are errors.
-# ROVER_SKIP_WINE=1 leaves the Windows stage out.
+# (build-mingw/, MinGW-w64) whose tests run under Wine; then the two modules
+# in Microsoft's C++ ABI for 64 and 32 bits (build-msvc64/, build-msvc32/,
+# clang) with their own tests, also under Wine. Warnings are errors.
+# ROVER_SKIP_WINE=1 leaves the Windows stages out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
@@ -44,7 +46,8 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAI
 "$dir/wine-server.sh" -k 2>/dev/null || true
 "$dir/wine-server.sh" -w 2>/dev/null || true
 "$dir/wine-server.sh" -p
-trap '"$dir/wine-server.sh" -k 2>/dev/null || true' EXIT
+servers=("$dir/wine-server.sh")
+trap 'for s in "${servers[@]}"; do "$s" -k 2>/dev/null || true; done' EXIT
 # The first program of a new server starts Wine's background services, which
 # keep its output open as long as the server lives: start them here, with
 # nothing to hold, not under the build or a test.
@@ -53,3 +56,27 @@ cmake --build "$dir" -j "$jobs"
 echo "== Windows tests under Wine"
 rm -rf "$dir/scratch"  # scratch folders a crashed test left behind
 (cd "$dir" && ctest --output-on-failure -j "$jobs")
+
+# The two modules in Microsoft's C++ ABI, for the simulator's 32-bit and
+# 64-bit releases (clang, cmake/clang-msvc-*.cmake): their shape, VESSEL2's
+# callback slots, and their runs in the small host under Wine. Both builds
+# share one Wine prefix (a 64-bit one, which runs 32-bit programs too).
+prefix="$PWD/build-msvc64/wineprefix"
+for bits in 64 32; do
+  dir=build-msvc$bits
+  [ "$bits" = 32 ] && arch=i686 || arch=x86_64
+  echo "== Windows build in Microsoft's ABI, $bits bits ($dir)"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/clang-msvc-$arch.cmake \
+    -DROVER_WARNINGS_AS_ERRORS=ON -DROVER_WINE_PREFIX="$prefix" >/dev/null
+  if [ "$bits" = 64 ]; then
+    [ -d "$prefix" ] || "$dir/wine-run.sh" wineboot --init >/dev/null 2>&1
+    "$dir/wine-server.sh" -k 2>/dev/null || true
+    "$dir/wine-server.sh" -w 2>/dev/null || true
+    "$dir/wine-server.sh" -p
+    servers+=("$dir/wine-server.sh")
+    "$dir/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null
+  fi
+  cmake --build "$dir" -j "$jobs"
+  echo "== Microsoft-ABI tests, $bits bits"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+done

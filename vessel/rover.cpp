@@ -109,6 +109,9 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
     surface::applyBrake(*this, in);
     surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt, turnSense);
+    const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
+    if (surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]))
+        surface::warnDockedDrive(StatusLine, sizeof StatusLine);
     crew_figures::showSeatedFigure(*this);
     drive::turnWheels(*this, in);
     drive::moveControlDrive(*this, in);

@@ -1,6 +1,8 @@
 #include "surface.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "body_figures.h"
 
@@ -92,6 +94,19 @@ void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fw
     const double force = torque / (2.0 * kTurnForceArm);
     rover.AddForce(_V(0, 0, -force), _V(kTurnForceArm, 0, 0));
     rover.AddForce(_V(0, 0, force), _V(-kTurnForceArm, 0, 0));
+}
+
+bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, int count) {
+    const DOCKHANDLE dock = rover.DockCount() > 0 ? rover.GetDockHandle(0) : nullptr;
+    if (dock == nullptr || rover.GetDockStatus(dock) == nullptr || !rover.GroundContact()) return false;
+    for (int i = 0; i < count; ++i)
+        if (rover.GetThrusterLevel(thrusters[i]) > 0.0) return true;
+    return false;
+}
+
+void warnDockedDrive(char *statusLine, size_t size) {
+    if (size == 0 || std::strcmp(statusLine, kDockedDriveWarning) == 0) return;
+    std::snprintf(statusLine, size, "%s", kDockedDriveWarning);
 }
 
 }  // namespace surface

@@ -96,10 +96,10 @@ void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fw
     rover.AddForce(_V(0, 0, force), _V(-kTurnForceArm, 0, 0));
 }
 
-bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, int count) {
+bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, size_t count) {
     const DOCKHANDLE dock = rover.DockCount() > 0 ? rover.GetDockHandle(0) : nullptr;
     if (dock == nullptr || rover.GetDockStatus(dock) == nullptr || !rover.GroundContact()) return false;
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
         if (rover.GetThrusterLevel(thrusters[i]) > 0.0) return true;
     return false;
 }

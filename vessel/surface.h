@@ -3,6 +3,8 @@
 // and the turn limit that lets the yaw thrusters steer it there.
 #pragma once
 
+#include <cstddef>
+
 #include "../host/hostapi.h"
 #include "../host/hosttypes.h"
 #include "body_figures.h"
@@ -86,7 +88,7 @@ constexpr char kDockedDriveWarning[] =
 
 // True while the rover is docked at its port, in ground contact, with any
 // of these thrusters firing.
-bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, int count);
+bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, size_t count);
 
 // Writes the warning into the status line (size bytes) unless it already
 // holds it; the line is otherwise left as it is.

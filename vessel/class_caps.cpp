@@ -2,6 +2,11 @@
 
 namespace {
 
+using class_caps::kPmi;
+using class_caps::kTankMaxMass;
+using class_caps::kThrust;
+using class_caps::kYawArm;
+
 // ---------------------------------------------------------------- body
 
 constexpr double kSize = 2.3;         // m
@@ -14,7 +19,6 @@ constexpr VECTOR3 kCrossSections = {{1.76, 3.21, 1.32}};  // m^2 seen along x, y
 constexpr VECTOR3 kRotDrag = {{0.1, 0.1, 0.1}};
 constexpr double kMomentScale = 0.0001;  // pitch and bank, realistic model only
 constexpr int kRealisticFlightModel = 1;
-constexpr VECTOR3 kPmi = {{0.43, 0.45, 0.25}};  // m^2
 constexpr double kTrimScale = 0.05;
 constexpr VECTOR3 kCameraOffset = {{0.0, 0.924, 0.095}};  // m
 // Front wheel, then the two rear corners (m).
@@ -35,11 +39,9 @@ constexpr char kParentPointId[] = "RID1";
 
 // ---------------------------------------------------------------- propellant and thrusters
 
-constexpr double kTankMaxMass = 10.0;   // kg
 constexpr double kTankInitialMass = -1.0;  // the host's "full"
 constexpr double kTankEfficiency = 1.0;
 
-constexpr double kThrust = 750.0;  // N, every thruster
 // So high that a thruster at full thrust burns about 7e-11 kg/s: the tank
 // never runs dry in use.
 constexpr double kIsp = 1.1e13;         // m/s
@@ -50,10 +52,10 @@ constexpr VECTOR3 kForward = {{0.0, 0.0, 1.0}};
 constexpr VECTOR3 kBackward = {{0.0, 0.0, -1.0}};
 constexpr VECTOR3 kMainPos = {{0.0, 0.0, -4.3}};  // m
 constexpr VECTOR3 kRetroPos = {{0.0, 0.0, 4.3}};
-constexpr VECTOR3 kFwdRightPos = {{1.0, 0.0, 1.0}};
-constexpr VECTOR3 kFwdLeftPos = {{-1.0, 0.0, 1.0}};
-constexpr VECTOR3 kBackRightPos = {{1.0, 0.0, -1.0}};
-constexpr VECTOR3 kBackLeftPos = {{-1.0, 0.0, -1.0}};
+constexpr VECTOR3 kFwdRightPos = {{kYawArm, 0.0, 1.0}};
+constexpr VECTOR3 kFwdLeftPos = {{-kYawArm, 0.0, 1.0}};
+constexpr VECTOR3 kBackRightPos = {{kYawArm, 0.0, -1.0}};
+constexpr VECTOR3 kBackLeftPos = {{-kYawArm, 0.0, -1.0}};
 
 THRUSTER_HANDLE createThruster(const VESSEL &rover, const VECTOR3 &pos, const VECTOR3 &dir,
                                PROPELLANT_HANDLE tank) {

@@ -2,6 +2,7 @@
 // Every value is built in; the host's configuration file is not read.
 #pragma once
 
+#include "body_figures.h"
 #include "rover.h"
 
 namespace class_caps {

@@ -47,7 +47,8 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       lastDriveBackward(0.0),
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
-      controlDrivePos(0.5) {
+      controlDrivePos(0.5),
+      turnSense() {
     animation_rig::build(*this);  // needs the start values above
 }
 
@@ -107,6 +108,10 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
 #endif
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
     surface::applyBrake(*this, in);
+    surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt, turnSense);
+    const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
+    if (surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]))
+        surface::warnDockedDrive(StatusLine, sizeof StatusLine);
     crew_figures::showSeatedFigure(*this);
     drive::turnWheels(*this, in);
     drive::moveControlDrive(*this, in);

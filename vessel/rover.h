@@ -19,6 +19,7 @@
 #include "../host/hosttypes.h"
 #include "deliverable.h"
 #include "status_display.h"
+#include "surface.h"
 
 class ROVER_CLASS final : public VESSEL2 {
 public:
@@ -87,6 +88,7 @@ public:
     double controlRightSteerPos;
     double controlLeftSteerPos;
     double controlDrivePos;
+    surface::TurnSense turnSense;  // how the host signs a turn, for the turn limit
 #if ROVER_HOST_PORT
     status_display::StatusNote statusNote;  // the status line on the port's screen
 #endif

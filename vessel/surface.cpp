@@ -1,6 +1,16 @@
 #include "surface.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "body_figures.h"
+
 namespace surface {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
 
 drive::StepInputs readInputs(const VESSEL &rover, THRUSTER_HANDLE thMain,
                              THRUSTER_HANDLE thRetro, double &rudderLevel) {
@@ -24,6 +34,79 @@ void applyBrake(const VESSEL &rover, const drive::StepInputs &in) {
     if (!rover.GetAirspeedVector(FRAME_LOCAL, local)) return;
     const double force = brakeForceZ(rover.GroundContact(), in.airspeed, local.z);
     if (force != 0.0) rover.AddForce(_V(0, 0, force), _V(0, 0, 0));
+}
+
+double yawThrustTorque(double fwdRight, double fwdLeft, double backRight, double backLeft) {
+    const double perThruster = class_caps::kThrust * class_caps::kYawArm;  // N m
+    return perThruster * (fwdLeft + backRight - fwdRight - backLeft);
+}
+
+double turnBrakeTorque(const TurnInputs &in) {
+    if (!in.groundContact || !(in.stepLength > 0.0) || !(in.inertia > 0.0)) return 0.0;
+    const double held = -kTurnThrustShare * in.thrustTorque;
+    if (std::fabs(in.yawRate) < kTurnRateDeadBand) return held;
+    // Linear in the rate at any step: a long step takes the gentler share.
+    const double damping = std::fmin(kTurnDamping, kTurnStopShare * in.inertia / in.stepLength);  // N m s
+    return held - damping * in.yawRate;
+}
+
+double turnRateToTheRight(const VESSEL &rover, TurnSense &sense, double stepLength) {
+    VECTOR3 spin = _V(0, 0, 0);
+    rover.GetAngularVel(spin);
+    MATRIX3 R;
+    rover.GetRotationMatrix(R);
+    const VECTOR3 ahead = _V(R.m13, R.m23, R.m33), right = _V(R.m11, R.m21, R.m31);  // global
+    const VECTOR3 &aheadBefore = sense.lastAhead, &rightBefore = sense.lastRight;
+    const double along = ahead.x * aheadBefore.x + ahead.y * aheadBefore.y + ahead.z * aheadBefore.z;
+    const double across = ahead.x * rightBefore.x + ahead.y * rightBefore.y + ahead.z * rightBefore.z;
+    const double seen = (along == 0.0 && across == 0.0) ? 0.0 : std::atan2(across, along);  // rad, to the right
+    // What the host's own rate says it turned through the step, in its sign.
+    const double hostTurn = 0.5 * (spin.y + sense.lastRate) * stepLength;
+    sense.lastAhead = ahead;
+    sense.lastRight = right;
+    sense.lastRate = spin.y;
+    if (sense.sign == 0 && std::fabs(hostTurn) > kSenseMinTurn && std::fabs(hostTurn) < kSenseMaxTurn &&
+        seen != 0.0) {
+        // The sign under which the host's rate best matches what the nose did.
+        const double plus = std::fabs(std::remainder(hostTurn - seen, 2 * kPi));
+        const double minus = std::fabs(std::remainder(-hostTurn - seen, 2 * kPi));
+        sense.sign = plus <= minus ? 1 : -1;
+    }
+    return sense.sign * spin.y;
+}
+
+void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft,
+               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength, TurnSense &sense) {
+    const double rate = turnRateToTheRight(rover, sense, stepLength);  // every step, to be fresh on landing
+    if (!rover.GroundContact()) return;
+    TurnInputs in;
+    in.groundContact = true;
+    in.yawRate = rate;
+    in.thrustTorque = yawThrustTorque(rover.GetThrusterLevel(fwdRight), rover.GetThrusterLevel(fwdLeft),
+                                      rover.GetThrusterLevel(backRight), rover.GetThrusterLevel(backLeft));
+    // The tank stays full in use: its mass is the rover's beside the empty mass.
+    in.inertia = (oapiGetEmptyMass(rover.GetHandle()) + class_caps::kTankMaxMass) * class_caps::kPmi.y;
+    in.stepLength = stepLength;
+    const double torque = turnBrakeTorque(in);
+    if (torque == 0.0) return;
+    // Along z at x = -arm (forward) and +arm (backward), as the yaw right
+    // thrusters push: each gives torque/2 to the right.
+    const double force = torque / (2.0 * kTurnForceArm);
+    rover.AddForce(_V(0, 0, -force), _V(kTurnForceArm, 0, 0));
+    rover.AddForce(_V(0, 0, force), _V(-kTurnForceArm, 0, 0));
+}
+
+bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, size_t count) {
+    const DOCKHANDLE dock = rover.DockCount() > 0 ? rover.GetDockHandle(0) : nullptr;
+    if (dock == nullptr || rover.GetDockStatus(dock) == nullptr || !rover.GroundContact()) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (rover.GetThrusterLevel(thrusters[i]) > 0.0) return true;
+    return false;
+}
+
+void warnDockedDrive(char *statusLine, size_t size) {
+    if (size == 0 || std::strcmp(statusLine, kDockedDriveWarning) == 0) return;
+    std::snprintf(statusLine, size, "%s", kDockedDriveWarning);
 }
 
 }  // namespace surface

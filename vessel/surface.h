@@ -1,15 +1,98 @@
 // What the ground and the rover's motion do to it each step: the readings
-// the drive steps use, and the brake that holds it near 8 m/s in ground
-// contact.
+// the drive steps use, the brake that holds it near 8 m/s in ground contact,
+// and the turn limit that lets the yaw thrusters steer it there.
 #pragma once
 
+#include <cstddef>
+
 #include "../host/hostapi.h"
+#include "../host/hosttypes.h"
+#include "body_figures.h"
 #include "drive.h"
 
 namespace surface {
 
 constexpr double kBrakeSpeed = 8.0;     // m/s; faster in ground contact brakes
 constexpr double kBrakeForce = 9000.0;  // N, against the direction of travel
+
+// The turn limit. The yaw thrusters (1500 N m on a rover of under 0.5 t)
+// would spin the rover like a top on a ground that holds little at a creep.
+// In ground contact the rover holds back kTurnThrustShare of their torque
+// and damps its turn rate, so that at full level they turn it at
+// kTurnRateLimit and a turn dies away within a second after they stop.
+// Being linear in the rate, it neither chatters at the limit nor rings at
+// rest when the host adds it a step or two late (the Linux port does the
+// latter), and taking a gentler share on long steps keeps it stable there.
+constexpr double kTurnRateLimit = 1.5;    // rad/s (86 deg/s), about a quarter turn a second
+constexpr double kTurnThrustShare = 0.6;  // of the yaw thrusters' torque, held back
+constexpr double kTurnDamping = (1 - kTurnThrustShare) * 2 * class_caps::kThrust * class_caps::kYawArm /
+                                kTurnRateLimit;  // N m s: 400, a time constant of 0.2 s on 83 kg m^2
+// The most of the turn the damping stops in one step: past a step of about
+// 0.08 s the damping takes this share instead.
+constexpr double kTurnStopShare = 0.4;
+// rad/s: slower is no turn to damp (a landed rover turns with its planet at
+// about 3e-6 rad/s, and the host's resting vessel takes no force)
+constexpr double kTurnRateDeadBand = 1e-3;
+constexpr double kTurnForceArm = 1.0;  // m: the two forces act at x = +-1 m, along z
+
+// What the turn limit reckons with, about the rover's up axis, positive
+// turning to the right (the nose toward +x).
+struct TurnInputs {
+    bool groundContact;
+    double yawRate;       // rad/s
+    double thrustTorque;  // N m, of the yaw thrusters at their levels
+    double inertia;       // kg m^2
+    double stepLength;    // s, the step just taken; the next is taken to be as long
+};
+
+// The torque the rover adds (N m, to the right): kTurnThrustShare of the
+// thrusters' torque held back, and kTurnDamping times the rate against the
+// turn (at most kTurnStopShare of the turn in a step); 0 off the ground, and
+// no damping below kTurnRateDeadBand.
+double turnBrakeTorque(const TurnInputs &in);
+
+// The yaw thrusters' torque (N m, to the right) at these levels: yaw left
+// (right front forward, left rear backward) is negative.
+double yawThrustTorque(double fwdRight, double fwdLeft, double backRight, double backLeft);
+
+// Which sign the host gives a turn to the right in its angular velocity:
+// the hosts differ (the Linux port's rate about y is positive turning left,
+// the stand-in host's turning right). Learnt from the first step that turns
+// the rover clearly but well short of half a turn, comparing the host's rate
+// with how the rover's nose moved; kept for the rover's life.
+constexpr double kSenseMinTurn = 1e-4;  // rad in a step
+constexpr double kSenseMaxTurn = 2.5;   // rad in a step: far enough from half a turn to tell the signs apart
+struct TurnSense {
+    int sign;           // +1, -1, or 0 while not learnt
+    VECTOR3 lastAhead;  // the rover's z axis at the last step, global (0: none yet)
+    VECTOR3 lastRight;  // its x axis then
+    double lastRate;    // the host's rate about y then, rad/s
+};
+
+// The rover's turn rate to the right (rad/s): the host's angular velocity
+// about the rover's y axis, in the sign learnt (0 until it is).
+double turnRateToTheRight(const VESSEL &rover, TurnSense &sense, double stepLength);
+
+// The turn limit's step: reads the turn rate (every step, in contact or
+// not) and, in ground contact, adds the damping as a pair of forces along z
+// at x = +-kTurnForceArm (no net force), both in the rover's frame.
+void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft,
+               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength, TurnSense &sense);
+
+// A docked pair of rovers stands one above the other (the docking port
+// points up): driving it tumbles it, and a crash kills the crew. While the
+// rover is docked and in ground contact and any of its thrusters fires, its
+// status line says so.
+constexpr char kDockedDriveWarning[] =
+    "Warning: docked - a docked pair tips over when driven; undock first";
+
+// True while the rover is docked at its port, in ground contact, with any
+// of these thrusters firing.
+bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, size_t count);
+
+// Writes the warning into the status line (size bytes) unless it already
+// holds it; the line is otherwise left as it is.
+void warnDockedDrive(char *statusLine, size_t size);
 
 // Reads the step's airspeed and thruster levels, and the rudder level into
 // rudderLevel, which the rover keeps.

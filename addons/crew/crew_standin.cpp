@@ -15,6 +15,13 @@
 //     block, never an exchange file, which by then may hold anyone.
 //   A crew vessel without a whole member carries nobody, says so in the
 //   host's log, and never boards.
+// - Ejected (its record's ejected flag is 1), it is thrown clear of the
+//   rover, as the crew add-on throws an ejected member: at its first step it
+//   keeps the upward speed the rover gave it and adds a sideways one along its
+//   own left (at creation its frame is the rover's, so the throw is the same
+//   whatever the rover's heading), enough to come down kThrowDistance away on
+//   the body's gravity; it flies free until it touches down coming down, and
+//   then stands upright where it landed.
 // - Its block holds, after the host's own lines, the member and what it is
 //   doing, read back on load:
 //     MEMBER Eng-Ann Lee    the display name (the rest of the line)
@@ -81,6 +88,13 @@ constexpr double kTurnRate = 1.0;         // rad/s, turning on the spot
 constexpr double kCreepSpeed = 0.1;       // m/s: slower than this over the ground, a member stands
 constexpr double kArrivedDistance = 0.02; // m: close enough to the target
 constexpr double kHipHeight = 0.9;        // m from the feet to the vessel's origin
+// m across the ground from where an ejected member leaves to where he would
+// land at the height he left from: clear of a rover 3.2 m wide grown by half
+// a metre, also where he lands higher (on a ground that held him at his
+// start, the Linux port's, he comes down after 80 % of that)
+constexpr double kThrowDistance = 4.0;
+constexpr double kMinRiseSpeed = 0.5;     // m/s: a flight time is reckoned from at least this
+constexpr double kMaxThrowSpeed = 10.0;   // m/s across the ground, whatever the gravity
 // rad: a lean this small is left as it is, so that a member standing still
 // in the host's eyes is not turned again every step by rounding
 constexpr double kUprightEnough = 1e-6;
@@ -269,7 +283,9 @@ public:
     // written. (Not in the state callback: the host calls that for some
     // kinds of status record only.)
     void clbkPostCreation() override {
-        if (!fromScenario_) takeMemberFromExchangeFile();
+        if (fromScenario_) return;
+        takeMemberFromExchangeFile();
+        if (member_.known && member_.ejected == 1) flight_ = Flight::ToThrow;
     }
 
     // Created from a scenario: the member is in its own block, or nowhere.
@@ -307,6 +323,18 @@ public:
     // from (set after a step, it would mix this vessel's new place with the
     // planet's old one).
     void clbkPreStep(double, double simdt, double) override {
+        if (flight_ == Flight::ToThrow) {
+            throwClear();
+            flight_ = Flight::Thrown;
+            return;
+        }
+        if (flight_ == Flight::Thrown) {
+            // Free until it comes down on the ground: it left the rover from
+            // inside its body, maybe touching the ground already.
+            airborne_ = true;
+            if (!GroundContact() || !comingDown()) return;
+            flight_ = Flight::None;
+        }
         if (!GroundContact()) {
             airborne_ = true;
             return;
@@ -395,6 +423,7 @@ public:
 
 private:
     enum class Walk { None, ToPoint, ToAirlock };
+    enum class Flight { None, ToThrow, Thrown };  // an ejected member's way out
 
     // The walking keys held down.
     struct Keys {
@@ -538,6 +567,34 @@ private:
         SetRotationMatrix(product(stood, MATRIX3{{c, 0, s, 0, 1, 0, -s, 0, c}}));
     }
 
+    // The ejection's throw: the rover's upward push kept, and a sideways
+    // speed along its own left that brings it down kThrowDistance away,
+    // reckoned for landing at the height it starts from.
+    void throwClear() const {
+        VESSELSTATUS status;
+        GetStatus(status);
+        MATRIX3 R;
+        GetRotationMatrix(R);
+        VECTOR3 weight, horizon;
+        const double mass = kSuitMass + member_.weight;
+        double gravity = 0;  // m/s^2
+        if (GetWeightVector(weight) && mass > 0) gravity = length(weight) / mass;
+        double rise = kMinRiseSpeed;
+        if (GetAirspeedVector(FRAME_HORIZON, horizon) && horizon.y > rise) rise = horizon.y;
+        double across = kMaxThrowSpeed;
+        if (gravity > 0) across = std::fmin(kThrowDistance * gravity / (2 * rise), kMaxThrowSpeed);
+        const VECTOR3 left = _V(-R.m11 * across, -R.m21 * across, -R.m31 * across);  // its -x, global axes
+        status.rvel = _V(status.rvel.x + left.x, status.rvel.y + left.y, status.rvel.z + left.z);
+        status.status = 0;
+        DefSetState(&status);
+    }
+
+    // Its speed along the vertical is downward or nil.
+    bool comingDown() const {
+        VECTOR3 horizon;
+        return GetAirspeedVector(FRAME_HORIZON, horizon) && !(horizon.y > 0);
+    }
+
     // Moving over the ground, but slower than anyone walks.
     bool creeping() const {
         VECTOR3 v;
@@ -610,6 +667,7 @@ private:
     std::string rover_;
     bool boarding_ = false;
     bool airborne_ = false;
+    Flight flight_ = Flight::None;
     bool fromScenario_ = false;
     Keys keys_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clear_of_rover.h"
 #include "movement_fixture.h"
 
 using namespace crewtest;
@@ -340,27 +341,37 @@ TEST(CrewAddon, StandsInsteadOfCreepingButFliesWhenThrown) {
     EXPECT_GT(std::hypot(ann->position.x - start.x, ann->position.z - start.z), 0.005);
 }
 
-TEST(CrewAddon, EjectedCrewVesselFliesClearAndLands) {
-    AddonWorld w;
-    w.world.find(w.rover)->angularVelocity = _V(0, 0.3, 0);  // turning: k = 1.5 m/s along z
-    ASSERT_EQ(w.crew.ejectMember("Bo"), 1);
-    Vessel *bo = w.world.findByName("UMmu_Doc-Bo");
-    ASSERT_NE(bo, nullptr);
-    EXPECT_EQ(w.world.vesselReport(bo->handle)[2], "age 50 pulse 61 weight 90 ejected 1");
-    const VECTOR3 start = bo->position;
-    double highest = start.y;
-    bool leftTheGround = false;
-    for (int i = 0; i < 500; ++i) {
-        w.world.step();
-        highest = std::max(highest, bo->position.y);
-        if (!oapiGetVesselInterface(bo->handle)->GroundContact()) leftTheGround = true;
+// An ejected member is thrown clear of the rover and stands upright where
+// he lands, whatever the rover's heading: the rover does not turn here, so
+// only the throw along the member's own frame carries him out of the rover.
+TEST(CrewAddon, EjectedCrewVesselIsThrownClearAndStandsUpright) {
+    for (const double heading : {0.7, 2.6, -1.9}) {  // rad
+        SCOPED_TRACE(testing::Message() << "heading " << heading);
+        AddonWorld w;
+        w.world.find(w.rover)->rotation = rotY(heading);
+        ASSERT_EQ(w.crew.ejectMember("Bo"), 1);
+        Vessel *bo = w.world.findByName("UMmu_Doc-Bo");
+        ASSERT_NE(bo, nullptr);
+        EXPECT_EQ(w.world.vesselReport(bo->handle)[2], "age 50 pulse 61 weight 90 ejected 1");
+        const VECTOR3 start = bo->position;
+        double highest = start.y;
+        bool leftTheGround = false;
+        for (int i = 0; i < 500; ++i) {
+            w.world.step();
+            highest = std::max(highest, bo->position.y);
+            if (!oapiGetVesselInterface(bo->handle)->GroundContact()) leftTheGround = true;
+        }
+        EXPECT_TRUE(leftTheGround);
+        EXPECT_GT(highest - start.y, 1.0);  // 2 m/s up under 1.62 m/s^2: about 1.2 m
+        EXPECT_TRUE(bo->landed);
+        EXPECT_TRUE(oapiGetVesselInterface(bo->handle)->GroundContact());
+        const VECTOR3 d = w.inRoverFrame(bo);
+        EXPECT_TRUE(testsupport::clearOfRover(d.x, d.z)) << d.x << ", " << d.z;
+        EXPECT_LT(d.x, 0) << "thrown to the rover's left";
+        EXPECT_NEAR(bo->position.y, testsupport::kStandingHeight, 0.02);  // the plain is at 0
+        EXPECT_TRUE(testsupport::upright(bo->rotation.m22)) << bo->rotation.m22;
+        EXPECT_NEAR(std::hypot(bo->velocity.x, bo->velocity.y, bo->velocity.z), 0, 1e-3);
     }
-    EXPECT_TRUE(leftTheGround);
-    EXPECT_GT(highest - start.y, 1.0);  // 2 m/s up under 1.62 m/s^2: about 1.2 m
-    EXPECT_TRUE(bo->landed);
-    EXPECT_TRUE(oapiGetVesselInterface(bo->handle)->GroundContact());
-    const VECTOR3 d = w.inRoverFrame(bo);
-    EXPECT_GT(std::hypot(d.x, d.z), 2.5);  // clear of the rover's box
 }
 
 }  // namespace

@@ -98,8 +98,11 @@ TEST(Arrival, OnlyVesselsInsideTheBoxFacesIncludedAreTakenAboard) {
         int32_t want;
     } cases[] = {
         {_V(2, 0, 2), true, 1},      {_V(0, 0, 2), true, 1},     {_V(1, 1, 2), true, 1},
-        {_V(1, -1, 3), true, 1},     {_V(1, 0, 1), true, 1},     {_V(2.01, 0, 2), true, 0},
-        {_V(1, 0, 0.99), true, 0},   {_V(1.9, 0.9, 2.9), false, 1}, {_V(0.1, -0.9, 1.1), false, 1},
+        {_V(1, -1, 3), true, 1},     {_V(1, 0, 1), true, 1},
+        // 1 cm outside each of the six faces
+        {_V(-0.01, 0, 2), true, 0},  {_V(2.01, 0, 2), true, 0},  {_V(1, -1.01, 2), true, 0},
+        {_V(1, 1.01, 2), true, 0},   {_V(1, 0, 0.99), true, 0},  {_V(1, 0, 3.01), true, 0},
+        {_V(1.9, 0.9, 2.9), false, 1}, {_V(0.1, -0.9, 1.1), false, 1},
         {_V(-1, 0, -2), false, 0},   {_V(1, 1.2, 2), false, 0},   {_V(2, 0, -2), false, 0},
     };
     for (const Case &c : cases) {

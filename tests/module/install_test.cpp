@@ -108,8 +108,12 @@ TEST_P(Install, LaysModulesConfigurationsAndMeshesIntoTheHostFolder) {
 INSTANTIATE_TEST_SUITE_P(Flavours, Install,
                          ::testing::Values(Flavour{"port", PORT_MODULE_DIR, "lib", true},
                                            Flavour{"windows", WINDOWS_MODULE_DIR, "", false},
-                                           // this build is configured with the default flavour
+                                           // the flavour this build is configured with
+#if CONFIGURED_FLAVOUR_PORT
+                                           Flavour{"", PORT_MODULE_DIR, "lib", true}),
+#else
                                            Flavour{"", WINDOWS_MODULE_DIR, "", false}),
+#endif
                          [](const auto &info) {
                              return std::string(*info.param.component ? info.param.component : "configured");
                          });

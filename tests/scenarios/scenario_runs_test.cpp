@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "clear_of_rover.h"
 #include "test_support.h"
 
 namespace {
@@ -164,6 +165,15 @@ TEST(Scenarios, EjectedMemberFliesClearAndLands) {
     EXPECT_TRUE(down.contact);
     EXPECT_TRUE(down.landed);
     EXPECT_LT(down.pos[1], top.pos[1]);
+    // Clear of the rover, which stands at heading 45 degrees (+z toward +x),
+    // and standing still.
+    const double heading = 45.0 * 3.14159265358979323846 / 180.0;
+    const double dx = down.pos[0] - rover.pos[0], dz = down.pos[2] - rover.pos[2];
+    const double x = dx * std::cos(heading) - dz * std::sin(heading);
+    const double z = dx * std::sin(heading) + dz * std::cos(heading);
+    EXPECT_TRUE(testsupport::clearOfRover(x, z)) << x << ", " << z;
+    EXPECT_NEAR(down.pos[1], testsupport::kStandingHeight, 0.02);
+    EXPECT_NEAR(std::hypot(down.vel[0], down.vel[1], down.vel[2]), 0, 1e-3);
 }
 
 TEST(Scenarios, BrakeHoldsADrivenRoverNearEightMetresPerSecond) {

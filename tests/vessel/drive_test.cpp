@@ -3,6 +3,7 @@
 // state (velocity, attitude, height, thruster levels, rudder).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -385,3 +386,44 @@ TEST(Crash, ComingDownFasterThanThreeMetresPerSecondInContactKillsTheCrew) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- docked pair
+
+TEST(DockedPair, StatusLineWarnsWhileADockedRoverDrivesOnTheGround) {
+    struct Case {
+        const char *what;
+        bool docked;
+        double height;  // m above the ground (0: in contact)
+        THGROUP_TYPE group;
+        double level;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"docked, main thrust on the ground", true, 0, THGROUP_MAIN, 1, true},
+        {"docked, retro at a tenth", true, 0, THGROUP_RETRO, 0.1, true},
+        {"docked, yaw right", true, 0, THGROUP_ATT_YAWRIGHT, 1, true},
+        {"docked, no thrust", true, 0, THGROUP_MAIN, 0, false},
+        {"docked, off the ground", true, 5, THGROUP_MAIN, 1, false},
+        {"alone, main thrust", false, 0, THGROUP_MAIN, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DriveRig rig;
+        Rover &r = rig.rover();
+        OBJHANDLE other = rig.sim.create("Other", "RIDERUMMU");
+        if (c.docked) {
+            ASSERT_TRUE(rig.sim.world.dock(rig.h, 0, other, 0));
+        }
+        rig.place(rovertest::attitude(40, 0), _V(0, 0, 0), c.height);
+        std::snprintf(r.StatusLine, sizeof r.StatusLine, "Airlock is now open");
+        rig.sim.world.setThrusterGroupLevel(rig.h, c.group, c.level);
+        rig.step();
+        EXPECT_STREQ(r.StatusLine, c.warns ? "Warning: docked - a docked pair tips over when driven; undock first"
+                                           : "Airlock is now open");
+        if (!c.warns) continue;
+        // Another message written while it drives is replaced at the next step.
+        std::snprintf(r.StatusLine, sizeof r.StatusLine, "Airlock is now closed");
+        rig.step();
+        EXPECT_STREQ(r.StatusLine, "Warning: docked - a docked pair tips over when driven; undock first");
+    }
+}

@@ -1,0 +1,178 @@
+// The rover's turn limit: in ground contact the yaw thrusters steer it at up
+// to a quarter turn a second, and a turn ends within a second of letting go.
+// First the law on its own, then on a ground that holds nothing across (the
+// Linux port's at a creep) with the host's one-step lag, then the rover in
+// the stand-in host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "rover_fixture.h"
+#include "vessel/body_figures.h"
+#include "vessel/surface.h"
+
+namespace {
+
+using surface::kTurnRateLimit;
+using surface::TurnInputs;
+
+constexpr double kYawTorque = 1500.0;                                    // N m, one group at full level
+const double kInertia = (100.0 + 74.0 + 10.0) * class_caps::kPmi.y;  // kg m^2, a rover with its captain
+
+TurnInputs turning(double rate, double step, bool contact = true, double thrust = 0) {
+    return TurnInputs{contact, rate, thrust, kInertia, step};
+}
+
+TEST(TurnLimit, YawGroupsTurnOppositeWays) {
+    EXPECT_EQ(surface::yawThrustTorque(1, 0, 0, 1), -kYawTorque);  // yaw left: right front, left rear
+    EXPECT_EQ(surface::yawThrustTorque(0, 1, 1, 0), kYawTorque);   // yaw right
+    EXPECT_EQ(surface::yawThrustTorque(1, 1, 1, 1), 0.0);
+}
+
+TEST(TurnLimit, HoldsBackTheThrustAndDampsTheTurnInGroundContactOnly) {
+    struct Case {
+        const char *what;
+        TurnInputs in;
+        double torque;  // N m, to the right
+    };
+    const double damping = 0.4 * kYawTorque / kTurnRateLimit;  // N m s
+    const Case cases[] = {
+        {"off the ground nothing", turning(1.0, 0.05, false, kYawTorque), 0.0},
+        {"at rest nothing", turning(0.0, 0.05), 0.0},
+        {"below the dead band nothing", turning(0.9e-3, 0.05), 0.0},
+        {"turning right: against it", turning(1.2, 0.05), -1.2 * damping},
+        {"turning left: against it", turning(-0.5, 0.02), 0.5 * damping},
+        {"thrust from rest: 60 % held back", turning(0.0, 0.05, true, -kYawTorque), 0.6 * kYawTorque},
+        {"full thrust at the limit: balanced", turning(kTurnRateLimit, 0.02, true, kYawTorque), -kYawTorque},
+        {"counter-steering", turning(1.0, 0.02, true, -kYawTorque), 0.6 * kYawTorque - damping},
+        // 0.4 * 82.8 / 0.1 = 331 N m s, short of the damping's 400
+        {"a long step: the damping stops at most 40 % of the turn", turning(1.5, 0.1),
+         -0.4 * kInertia * 1.5 / 0.1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(surface::turnBrakeTorque(c.in), c.torque, 1e-9);
+    }
+}
+
+// A key held a second on a ground that holds nothing across, as the Linux
+// port's at a creep, the torque the rover adds after a step acting one step
+// later (as the stand-in host adds it) or two (as the port was measured to):
+// at any step from 1 ms to 0.5 s the turn stays bounded and dies away.
+struct Frictionless {
+    double rate = 0, turned = 0, highest = 0, lowest = 0;  // rad/s, rad, rad/s, rad/s (signed)
+    double settled = -1;  // s after the key went up when the rate stayed below 1 % of the limit
+};
+
+Frictionless holdOnFrictionlessGround(double step, int lag, double holdSeconds, double until) {
+    Frictionless f;
+    double added[3] = {0, 0, 0};  // N m the rover added after the last steps, newest first
+    const int steps = static_cast<int>(std::lround(until / step));
+    const int held = static_cast<int>(std::lround(holdSeconds / step));
+    for (int n = 0; n < steps; ++n) {
+        const double thrust = n < held ? kYawTorque : 0.0;
+        f.rate += (thrust + added[lag - 1]) / kInertia * step;
+        // The levels a step's torque was reckoned from are those of the step
+        // it acts in (the host lags the thrust as it lags the added force).
+        f.turned += f.rate * step;
+        f.highest = std::max(f.highest, std::fabs(f.rate));
+        f.lowest = std::min(f.lowest, f.rate);
+        if (n >= held && std::fabs(f.rate) >= 0.01 * kTurnRateLimit) f.settled = -1;
+        if (n >= held && std::fabs(f.rate) < 0.01 * kTurnRateLimit && f.settled < 0) f.settled = (n + 1 - held) * step;
+        added[2] = added[1];
+        added[1] = added[0];
+        const double nextThrust = n + lag < held ? kYawTorque : 0.0;
+        added[0] = surface::turnBrakeTorque(turning(f.rate, step, true, nextThrust));
+    }
+    return f;
+}
+
+TEST(TurnLimit, OnAGroundThatHoldsNothingAcrossAKeyHeldASecondSteersAtAnyStep) {
+    for (const int lag : {1, 2}) {
+        for (const double step : {0.001, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", lag " << lag);
+            const Frictionless f = holdOnFrictionlessGround(step, lag, 1.0, 16.0);
+            EXPECT_LT(std::fabs(f.rate), 0.01 * kTurnRateLimit) << "at rest again";
+            if (step <= 0.05) {
+                // Held: the rate rises to the limit and no further (the thrust
+                // of the steps before the damping comes adds a little).
+                EXPECT_LE(f.highest, kTurnRateLimit + lag * kYawTorque / kInertia * step);
+                EXPECT_GT(f.highest, 0.95 * kTurnRateLimit);
+                EXPECT_GT(f.lowest, -0.1 * kTurnRateLimit) << "not sent back the other way";
+                EXPECT_GT(f.settled, 0.0);
+                EXPECT_LE(f.settled, 1.0) << "a second after letting go";
+                EXPECT_NEAR(f.turned, kTurnRateLimit * 1.0, 0.3);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the stand-in host
+
+using rovertest::Rover;
+using rovertest::RoverSim;
+
+// The rover landed on the plain at heading 30 with its captain, at a host
+// step; yaw left at full level for a while, maybe rolling ahead first.
+struct YawRun {
+    double highestRate = 0;  // rad/s, while the thrusters fire
+    double turned = 0;       // deg, from the start to the end of the run
+    double rateAfterASecond = 0;  // rad/s, a second after the thrusters stop
+};
+
+YawRun yawOnThePlain(double step, double holdSeconds, double rollSpeed) {
+    RoverSim sim(true, 1, false, step, true);
+    OBJHANDLE h = sim.createFromLines("Rider", {"STATUS Landed", "POS 0 0 0", "HEADING 30", "PRPLEVEL 0:1.000000",
+                                                "UMMUCREW Capt-Amos_Trell-41-65-74"});
+    sim::World &w = sim.world;
+    Vessel &v = sim.record(h);
+    auto heading = [&] { return std::atan2(v.rotation.m13, v.rotation.m33) * 180 / std::numbers::pi; };
+    w.run(static_cast<int>(std::lround(0.5 / step)));  // settled on its wheels
+    if (rollSpeed != 0) {
+        EXPECT_TRUE(w.setVelocity(h, _V(rollSpeed * v.rotation.m13, 0, rollSpeed * v.rotation.m33)));
+        w.run(1);
+    }
+    const double start = heading();
+    YawRun r;
+    w.setThrusterGroupLevel(h, THGROUP_ATT_YAWLEFT, 1);
+    const int held = static_cast<int>(std::lround(holdSeconds / step));
+    for (int n = 0; n < held; ++n) {
+        w.run(1);
+        r.highestRate = std::max(r.highestRate, std::fabs(v.angularVelocity.y));
+    }
+    w.setThrusterGroupLevel(h, THGROUP_ATT_YAWLEFT, 0);
+    w.run(static_cast<int>(std::lround(1.0 / step)));
+    r.rateAfterASecond = v.angularVelocity.y;
+    w.run(static_cast<int>(std::lround(2.0 / step)));
+    r.turned = std::remainder(heading() - start, 360.0);
+    return r;
+}
+
+TEST(TurnLimit, InTheStandInHostAYawBurnAndATapWhileRollingSteer) {
+    for (const double step : {0.001, 0.02, 1.0 / 60, 0.05}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        // Held a second from rest: a turn to the left a player can aim.
+        const YawRun burn = yawOnThePlain(step, 1.0, 0);
+        EXPECT_LE(burn.highestRate, kTurnRateLimit * 1.02);
+        EXPECT_NEAR(burn.rateAfterASecond, 0, 1e-3);
+        EXPECT_LT(burn.turned, -30.0) << "it turns";
+        EXPECT_GT(burn.turned, -110.0) << "by about the limit for the second held and its stop";
+        // A 0.3 s tap while rolling at 1 m/s.
+        const YawRun tap = yawOnThePlain(step, 0.3, 1.0);
+        EXPECT_LE(tap.highestRate, kTurnRateLimit * 1.02);
+        EXPECT_NEAR(tap.rateAfterASecond, 0, 1e-3);
+        EXPECT_LT(tap.turned, -5.0);
+        EXPECT_GT(tap.turned, -45.0);
+    }
+    // Long steps: no steering figure to speak of, but the turn still ends.
+    for (const double step : {0.2, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const YawRun burn = yawOnThePlain(step, 1.0, 0);
+        EXPECT_NEAR(burn.rateAfterASecond, 0, 1e-3);
+    }
+}
+
+}  // namespace

@@ -5,7 +5,9 @@
 # need as well: clang with its sanitizer and fuzzer runtimes (the sanitizer
 # and fuzz builds), GoogleTest, Google Benchmark, binutils and expat (the
 # tests read the pictures); for the Windows stage (unless ROVER_SKIP_WINE=1)
-# MinGW-w64 and Wine.
+# MinGW-w64 and Wine; for the real-host stage (when ROVER_REAL_PORT names
+# a folder) the libraries the host's Linux port runs on, a virtual display
+# and a software renderer, and xdotool and ImageMagick that play it.
 # Without root and without sudo it says what to install instead.
 set -euo pipefail
 
@@ -34,6 +36,11 @@ if [ "$all" = 1 ] && [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   [ -d /usr/src/googletest/googletest ] || missing+=(googletest)
   { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1; } || missing+=(wine64)
+fi
+if [ "$all" = 1 ] && [ -n "${ROVER_REAL_PORT:-}" ] && [ -d "$ROVER_REAL_PORT" ]; then
+  for pkg in libglfw3 libgl1 libgl1-mesa-dri libfontconfig1 libfreetype6 libpng16-16 libx11-6 xvfb xauth xdotool imagemagick; do
+    dpkg-query -W -f '${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0

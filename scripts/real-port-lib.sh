@@ -1,0 +1,543 @@
+# Sessions of the rover in a built copy of the host's Linux port, headless,
+# played the way a player would (keys and clicks sent by xdotool, each key
+# held for several frames: a press and release within one frame is lost),
+# with their checks. Sourced by scripts/real-port.sh (every session, in the
+# user's port folder) and tests/realhost/real_host_test.sh (one session per
+# test, in a copy of the port in the build folder).
+#
+# The caller sets `port` (the port's folder, the project's port flavour
+# installed), `out` (screenshots, saved scenarios, logs, traces) and `repo`,
+# then calls rp_init, rp_start_display and a session function. Every session
+# also runs the port's script module with a recorder (Script/RoverRec.lua)
+# that writes every vessel's place, attitude and motion each quarter second
+# of simulation time, from which the position checks are made.
+
+rp_failures=0
+rp_check() {  # rp_check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "  ok    $1"; else echo "  FAIL  $1"; rp_failures=$((rp_failures + 1)); fi
+}
+rp_die() { echo "real-host: $*" >&2; exit 1; }
+rp_run_to() { local log=$1; shift; "$@" >"$log" 2>&1; }  # rp_run_to LOG COMMAND...
+
+# The port's program: the one executable ELF file in its folder's root (or
+# PORT_PROGRAM), and the layout a run needs.
+rp_find_program() {
+  local f found=()
+  program=${PORT_PROGRAM:-}
+  if [ -z "$program" ]; then
+    for f in "$1"/*; do  # executable ELF files that are not libraries
+      [ -f "$f" ] && [ -x "$f" ] && [[ "$f" != *.so ]] || continue
+      [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] && found+=("$f")
+    done
+    [ ${#found[@]} -eq 1 ] || rp_die "$1 is not a runnable port: cannot tell its program among: ${found[*]:-no executable program}" \
+      "(set PORT_PROGRAM to name it; see docs/real-host.md)"
+    program=${found[0]}
+  fi
+  [ -x "$program" ] || rp_die "the port's program $program is not an executable file"
+  local d
+  for d in Config Modules Scenarios Script; do
+    [ -d "$1/$d" ] || rp_die "$1 is not a runnable port: it has no $d/ folder (a port's run folder holds its program, Config/, Modules/, Scenarios/, Script/; see docs/real-host.md)"
+  done
+  [ -f "$1/Modules/libLuaInline.so" ] || rp_die "$1 has no script module Modules/libLuaInline.so, which the sessions' recorder needs (see docs/real-host.md)"
+  [ -f "$1/Config/Moon.cfg" ] || rp_die "$1 has no Config/Moon.cfg: the sessions run on the port's Moon"
+}
+
+rp_init() {
+  rp_find_program "$port"
+  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+  rp_name=$(basename "$program")
+  rp_master="$port/${rp_name}_NG.cfg"  # the port's master configuration, rewritten at each exit
+  rp_hostlog="/tmp/$rp_name.log"       # where the port writes its log (a fixed path)
+  mkdir -p "$out"
+  [ -f "$rp_master" ] && [ ! -f "$out/master-config.before" ] && cp "$rp_master" "$out/master-config.before"
+  # The Sun, the Earth and the Moon: the planets the port's build provides.
+  printf 'Name = Sol\nStar1 = Sun\nPlanet1 = Earth\nEarth:Moon1 = Moon\n' >"$port/Config/RoverRunSystem.cfg"
+  rp_moon_radius=$(awk -F'[=;]' '$1 ~ /^Size/ {gsub(/ /, "", $2); print $2}' "$port/Config/Moon.cfg")
+  rp_gravity=$(awk -F'[=;]' '$1 ~ /^Mass/ {m = $2} $1 ~ /^Size/ {r = $2} END {printf "%.4f", 6.67259e-11 * m / (r * r)}' \
+    "$port/Config/Moon.cfg")
+  rp_write_recorder
+}
+
+# What the sessions leave in the port's folder, named so that they can be
+# removed (scripts/real-port.sh) or left in a copy that is thrown away.
+rp_port_leftovers() {
+  printf '%s\n' "$port/Config/RoverRunSystem.cfg" "$port/Script/RoverRec.lua" "$port/Script/RoverRunDrive.lua" \
+    "$port"/Scenarios/RoverRun*.scn "$port/Scenarios/(Current state).scn" "$port"/RoverRun*.csv "$port"/RoverRun*.part \
+    "$port/Config/UMmutmp.cfg" "$port/Config/UMmutmpT.cfg"
+}
+
+rp_xvfb=""
+rp_hostpid=""
+rp_cleanup() {
+  [ -n "$rp_hostpid" ] && kill "$rp_hostpid" 2>/dev/null || true
+  [ -n "$rp_xvfb" ] && kill "$rp_xvfb" 2>/dev/null || true
+  [ -f "$out/master-config.before" ] && cp "$out/master-config.before" "$rp_master" || true
+}
+
+# A virtual display of its own: Xvfb picks a free display number and says which.
+rp_start_display() {
+  command -v Xvfb >/dev/null 2>&1 || rp_die "Xvfb is missing (apt-get install xvfb xauth)"
+  command -v xdotool >/dev/null 2>&1 || rp_die "xdotool is missing (apt-get install xdotool)"
+  local fifo="$out/.displayfd" n
+  rm -f "$fifo"
+  : >"$fifo"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fifo" >"$out/xvfb.log" 2>&1 &
+  rp_xvfb=$!
+  for _ in $(seq 1 100); do
+    n=$(tr -dc 0-9 <"$fifo")
+    [ -n "$n" ] && break
+    kill -0 "$rp_xvfb" 2>/dev/null || rp_die "Xvfb did not start (see $out/xvfb.log)"
+    sleep 0.1
+  done
+  [ -n "$n" ] || rp_die "Xvfb named no display within 10 s"
+  export DISPLAY=":$n"
+  rm -f "$fifo"
+}
+
+# ---------------------------------------------------------------- scenarios
+
+# A scenario on the Moon in sunlight. Args: NAME FOCUS SHIP_BLOCKS [SCRIPT]
+rp_write_scenario() {
+  cat >"$port/Scenarios/$1.scn" <<EOF
+BEGIN_DESC
+Written by the rover project's real-host sessions.
+END_DESC
+
+BEGIN_ENVIRONMENT
+  System RoverRunSystem
+  Date MJD 55284.44
+  Script ${4:-RoverRec}
+END_ENVIRONMENT
+
+BEGIN_FOCUS
+  Ship $2
+END_FOCUS
+
+BEGIN_CAMERA
+  TARGET $2
+  MODE Extern
+  POS 4.00 150.00 15.00
+  TRACKMODE TargetRelative
+  FOV 50.00
+END_CAMERA
+
+BEGIN_SHIPS
+$3
+END_SHIPS
+EOF
+}
+
+rp_landed() {  # rp_landed NAME CLASS LNG LAT HEADING [EXTRA_LINES]
+  printf '%s:%s\n  STATUS Landed Moon\n  POS %s %s\n  HEADING %s\n  PRPLEVEL 0:1.000000\n%s\nEND\n' \
+    "$1" "$2" "$3" "$4" "$5" "${6:-}"
+}
+
+# A saved scenario made to load again with the recorder running.
+rp_reload_scenario() {  # rp_reload_scenario SAVED NAME
+  awk '{print} /^BEGIN_ENVIRONMENT/ {print "  Script RoverRec"}' "$1" | grep -v '^  Script [^R]' >"$port/Scenarios/$2.scn"
+}
+
+# The recorder: every quarter second of simulation time, one line per vessel:
+# its place (longitude and latitude in radians, height of its origin above
+# the Moon's mean radius), heading, the angle of its up axis from the local
+# vertical (from its weight in its own frame), speed over the ground,
+# rotation rate and ground contact. Each line is flushed: the port may be
+# ended at any moment.
+rp_write_recorder() {
+  cat >"$port/Script/RoverRec.lua" <<'EOF'
+local out = io.open('RoverRunRecord.csv', 'w')
+out:setvbuf('line')
+out:write('time_s,vessel,lng_rad,lat_rad,alt_m,heading_deg,tilt_deg,speed_m_s,spin_deg_s,contact\n')
+local nextTime = 0
+while true do
+  local t = oapi.get_simtime()
+  if t >= nextTime then
+    nextTime = t + 0.25
+    for i = 0, vessel.get_count() - 1 do
+      local v = vessel.get_interface(i)
+      if v then
+        local h = v:get_handle()
+        local p = oapi.get_equpos(h)
+        local w = v:get_weightvector()
+        local tilt = -1
+        if w then
+          local n = math.sqrt(w.x * w.x + w.y * w.y + w.z * w.z)
+          if n > 0 then tilt = math.deg(math.acos(math.max(-1, math.min(1, -w.y / n)))) end
+        end
+        local a = v:get_angvel()
+        out:write(string.format('%.3f,%s,%.12f,%.12f,%.4f,%.4f,%.4f,%.5f,%.4f,%d\n', t, v:get_name(), p.lng, p.lat,
+          v:get_altitude(), math.deg(oapi.get_heading(h)), tilt, v:get_groundspeed(),
+          math.deg(math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z)), v:get_groundcontact() and 1 or 0))
+      end
+    end
+  end
+  proc.skip()
+end
+EOF
+}
+
+# ---------------------------------------------------------------- sessions
+
+rp_window=""
+rp_session=""
+# Starts a session of the scenario and waits until the simulation runs.
+rp_start_session() {
+  rp_session=$1
+  # The port starts paused unless its master configuration says otherwise.
+  if [ -f "$out/master-config.before" ]; then grep -v '^StartPaused' "$out/master-config.before" >"$rp_master"; else : >"$rp_master"; fi
+  echo 'StartPaused = FALSE' >>"$rp_master"
+  rm -f "$rp_hostlog" "$port/Scenarios/(Current state).scn" "$port/RoverRunRecord.csv"
+  (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
+    >"$out/$1.out" 2>&1 &
+  rp_hostpid=$!
+  local ready=0
+  for _ in $(seq 1 300); do
+    grep -q "Finished initialising panels" "$rp_hostlog" 2>/dev/null && { ready=1; break; }
+    kill -0 "$rp_hostpid" 2>/dev/null || { wait "$rp_hostpid" || true; rp_hostpid=""; rp_die "the port ended while loading $1 (see $out/$1.out and $rp_hostlog)"; }
+    sleep 1
+  done
+  [ "$ready" = 1 ] || rp_die "the port did not finish loading $1 within 300 s (see $out/$1.out)"
+  rp_window=$(xdotool search --sync --pid "$rp_hostpid" | head -1)
+  xdotool windowfocus "$rp_window"
+  rp_wait_sim 1
+}
+
+# The simulation time the recorder reached last.
+rp_sim_time() { tail -n 1 "$port/RoverRunRecord.csv" 2>/dev/null | awk -F, '$1 ~ /^[0-9.]+$/ {print $1; exit} END {}' ; }
+# Waits until the simulation has run SECONDS further (at most 120 s of the clock).
+rp_wait_sim() {
+  local start now
+  for _ in $(seq 1 100); do start=$(rp_sim_time); [ -n "$start" ] && break; sleep 0.2; done
+  [ -n "$start" ] || rp_die "the port's script module wrote no record in $rp_session (see $out/$rp_session.out)"
+  for _ in $(seq 1 600); do
+    now=$(rp_sim_time)
+    awk -v a="$start" -v b="${now:-0}" -v d="$1" 'BEGIN {exit !(b >= a + d)}' && return 0
+    sleep 0.2
+  done
+  rp_die "the simulation did not advance $1 s within two minutes in $rp_session"
+}
+
+# Ends the session as a player does (Ctrl+Q): the port saves its state.
+rp_end_session() {
+  xdotool key --window "$rp_window" ctrl+q
+  for _ in $(seq 1 60); do kill -0 "$rp_hostpid" 2>/dev/null || break; sleep 1; done
+  if kill -0 "$rp_hostpid" 2>/dev/null; then
+    echo "  the port did not end within a minute of Ctrl+Q: stopped" >&2
+    kill "$rp_hostpid"
+  fi
+  local rc=0
+  wait "$rp_hostpid" 2>/dev/null || rc=$?
+  rp_hostpid=""
+  cp "$port/Scenarios/(Current state).scn" "$out/$1.saved.scn" 2>/dev/null || true
+  cp "$rp_hostlog" "$out/$1.log" 2>/dev/null || true
+  cp "$port/RoverRunRecord.csv" "$out/$1.record.csv" 2>/dev/null || true
+  rp_check "the port ended with exit code 0 (it ended with $rc)" test "$rc" -eq 0
+  rp_check "the port saved its state" test -s "$out/$1.saved.scn"
+  rp_check "the port's log names no obsolete call" bash -c "[ -s '$out/$1.log' ] && ! grep -q 'Obsolete API function used' '$out/$1.log'"
+}
+
+rp_key() {  # rp_key KEYSYM [HOLD_SECONDS]: held for several frames
+  xdotool keydown --window "$rp_window" "$1"
+  sleep "${2:-0.4}"
+  xdotool keyup --window "$rp_window" "$1"
+  sleep 1
+}
+rp_shot() { command -v import >/dev/null 2>&1 && import -window "$rp_window" "$out/$1.png" || true; }
+
+# The port's vessel list (F3): picks the entry in row ROW (0 first) and closes it.
+rp_select_vessel() {
+  rp_key F3 0.3
+  sleep 1
+  xdotool mousemove --window "$rp_window" 160 $((137 + 16 * $1)); sleep 0.5; xdotool click 1; sleep 0.5
+  xdotool mousemove --window "$rp_window" 316 137; sleep 0.5; xdotool click 1; sleep 0.5
+  xdotool mousemove --window "$rp_window" 346 71; sleep 0.5; xdotool click 1; sleep 0.5
+  xdotool mousemove --window "$rp_window" 1200 400
+  sleep 1
+}
+
+# ---------------------------------------------------------------- checks of a saved scenario
+
+rp_block() { awk -v v="$2:" 'index($0, v) == 1 {on = 1} on {print} on && $1 == "END" {exit}' "$1"; }
+rp_crew_lines() { rp_block "$1" "$2" | grep -c "UMMUCREW" || true; }
+rp_has_line() { rp_block "$1" "$2" | grep -qx "  $3"; }
+rp_holds_once() { [ "$(rp_crew_lines "$1" "$2")" -eq 1 ] && rp_has_line "$1" "$2" "$3"; }
+rp_no_vessel() { ! grep -q "^$2:" "$1"; }
+rp_member_saved() {  # rp_member_saved SAVED VESSEL EJECTED
+  local lines line
+  lines=$(rp_block "$1" "$2")
+  for line in "MEMBER Capt-Amos Trell" "AGE 41" "PULSE 65" "WEIGHT 74" "EJECTED $3"; do
+    grep -qx "  $line" <<<"$lines" || return 1
+  done
+}
+
+# ---------------------------------------------------------------- position checks
+
+# The figures of a record (see scripts/real-port-where.awk), for the vessel
+# VESSEL at the record's sample WHICH (first or last), in the frame of the
+# rover REF as it stood at that sample: "x z height tilt speed spin contact".
+rp_where() {  # rp_where RECORD VESSEL REF first|last
+  awk -F, -v who="$2" -v ref="$3" -v which="$4" -v radius="$rp_moon_radius" -f "$repo/scripts/real-port-where.awk" "$1"
+}
+rp_show_where() {  # rp_show_where RECORD VESSEL REF which: prints the figures
+  local w
+  w=$(rp_where "$@")
+  echo "  $2 ($4 sample, frame of $3): $(awk '{printf "x %+.3f m, z %+.3f m, height %.3f m, up axis %.2f deg from the vertical, speed %.4f m/s, rotation %.3f deg/s, ground contact %s, drift over 2 s %.4f m/s", $1, $2, $3, $4, $5, $6, $7, $8}' <<<"$w")"
+}
+# rp_fig RECORD VESSEL REF which EXPRESSION: true when the awk expression over
+# x z h tilt speed spin contact drift holds.
+rp_fig() {
+  local w
+  w=$(rp_where "$1" "$2" "$3" "$4")
+  [ -n "$w" ] || return 1
+  awk -v e="$5" '{x = $1; z = $2; h = $3; tilt = $4; speed = $5; spin = $6; contact = $7; drift = $8}
+    END {exit !('"$5"')}' <<<"$w"
+}
+
+# The standing heights (m, the vessel's origin above the ground it stands
+# on): the rover's touchdown points lie 0.787 to 0.798 m below its origin,
+# a crew vessel's feet 0.9 m. The port's ground is a spring under each
+# touchdown point: it gives 5.5 cm under the rover (measured 0.736 m) and
+# 4.5 cm under a member (0.855 m), so a vessel may stand up to 8 cm lower.
+rp_rover_height=0.79
+rp_crew_height=0.90
+rp_height_below=0.08       # m
+rp_height_above=0.05       # m
+rp_upright=2               # deg: the up axis from the vertical
+# Not moving: the velocity the port reports for a standing member is 0.015
+# to 0.03 m/s (his state is set again while he creeps), his place over 2 s
+# moves 6 mm/s; a walk is 1.4 m/s.
+rp_still=0.05              # m/s, velocity
+rp_no_drift=0.02           # m/s, over the ground from the places 2 s apart
+rp_no_spin=1               # deg/s
+
+# Standing upright: on the ground at its standing height, up axis near the
+# vertical, not moving, not turning.
+rp_stands() {  # rp_stands RECORD VESSEL REF which HEIGHT
+  rp_fig "$1" "$2" "$3" "$4" "h > $5 - $rp_height_below && h < $5 + $rp_height_above && tilt >= 0 && tilt < $rp_upright && speed < $rp_still && drift < $rp_no_drift && spin < $rp_no_spin && contact == 1"
+}
+# Upright on the ground at its standing height, whatever its motion.
+rp_upright_on_ground() {  # rp_upright_on_ground RECORD VESSEL REF which HEIGHT
+  rp_fig "$1" "$2" "$3" "$4" "h > $5 - $rp_height_below && h < $5 + $rp_height_above && tilt >= 0 && tilt < $rp_upright && contact == 1"
+}
+# Every sample of every vessel in a record: nobody below the ground or sunk
+# into it, nobody leaning on the ground or tumbling (turning faster than
+# 90 deg/s; a member turns at 57 deg/s). Prints the worst sample when it fails.
+rp_nobody_sunk_or_tumbling() {  # rp_nobody_sunk_or_tumbling RECORD
+  awk -F, -v rover="$rp_rover_height" -v crew="$rp_crew_height" -v tol="$rp_height_below" -v up="$rp_upright" '
+    NR == 1 {next}
+    {
+      stand = ($2 ~ /^UMmu/) ? crew : rover
+      bad = ""
+      if ($5 < stand - tol) bad = sprintf("height %.3f m, below its standing height %.2f m", $5, stand)
+      # A member touches down as he fell and is stood upright at the next
+      # step: leaning on the ground counts from the second sample in a row.
+      else if ($7 > up && $10 == 1 && leaning[$2]) bad = sprintf("up axis %.2f deg from the vertical on the ground since the last sample", $7)
+      else if ($9 > 90) bad = sprintf("turning at %.1f deg/s", $9)
+      leaning[$2] = ($7 > up && $10 == 1)
+      if (bad != "") { printf "  at %s s, %s: %s\n", $1, $2, bad; n++ }
+    }
+    END {exit n > 0}' "$1" | head -5
+  return "${PIPESTATUS[0]}"
+}
+
+# ---------------------------------------------------------------- the crew and the places
+
+rp_captain="UMMUCREW Capt-Amos_Trell-41-65-74"
+rp_walker="UMmu_Capt-Amos_Trell"
+rp_rover1_at=(-33.4400000 41.1200000)
+rp_rover2_at=(-33.4400000 41.1204000)
+# A heading other than north, so that a wrong frame shows.
+rp_rover1_heading=30.00
+# Where a crew vessel stands after an EVA, in the rover's frame (m): the
+# rover's EVA position across the ground, and how far from it he may stand.
+rp_eva_x=-1.138
+rp_eva_z=-0.171
+rp_eva_tolerance=0.25
+# Clear of the rover: outside its footprint (its touchdown points, x from
+# -1.6 to 1.6 m, z from -1.0 to 1.0 m) grown by half a metre.
+rp_clear_x=2.1
+rp_clear_z=1.5
+
+# Session: every key of the rover's table; Escape ejects the captain, who
+# lands clear of the rover and stands there.
+rp_session_keys() {
+  echo "== every key of the rover's table, the captain ejected"
+  rp_write_scenario RoverRun1 Rover1 "$(rp_landed Rover1 DUSTRIDER "${rp_rover1_at[@]}" "$rp_rover1_heading" "  $rp_captain")
+$(rp_landed Rover2 RIDERUMMU "${rp_rover2_at[@]}" 0.00)"
+  rp_start_session RoverRun1
+  rp_key s;      rp_shot 1-S-souls-aboard
+  rp_key 1;      rp_shot 1-1-select-next
+  rp_key 2;      rp_shot 1-2-select-previous
+  rp_key d;      rp_shot 1-D-airlock-closed
+  rp_key e;      rp_shot 1-E-refused-airlock-closed
+  rp_key d;      rp_shot 1-D-airlock-open
+  rp_key g 0.4; sleep 4; rp_shot 1-G-tilted
+  rp_key c;      rp_shot 1-C-mesh-changed
+  rp_key n;      rp_shot 1-N-cleared
+  rp_key Escape; rp_wait_sim 8; rp_shot 1-Escape-ejected
+  rp_end_session RoverRun1
+  local saved="$out/RoverRun1.saved.scn" rec="$out/RoverRun1.record.csv"
+  rp_check "saved: Rover1 holds no crew line" test "$(rp_crew_lines "$saved" Rover1)" -eq 0
+  rp_check "saved: the ejected captain's crew vessel holds him, with his age, pulse and weight" \
+    rp_member_saved "$saved" "$rp_walker" 1
+  rp_show_where "$rec" "$rp_walker" Rover1 last
+  rp_check "the ejected captain ends clear of the rover (|x| > $rp_clear_x m or |z| > $rp_clear_z m in its frame)" \
+    rp_fig "$rec" "$rp_walker" Rover1 last "(x > $rp_clear_x || x < -$rp_clear_x || z > $rp_clear_z || z < -$rp_clear_z)"
+  rp_check "... and stands upright on the ground, still" rp_stands "$rec" "$rp_walker" Rover1 last "$rp_crew_height"
+  rp_show_where "$rec" Rover1 Rover1 last
+  rp_check "Rover1 stands on its wheels, still" rp_stands "$rec" Rover1 Rover1 last "$rp_rover_height"
+  rp_check "nobody is below the ground, sunk into it or tumbling, at any sample" rp_nobody_sunk_or_tumbling "$rec"
+}
+
+# Session: the captain goes out (EVA) and stands beside the airlock; the
+# scenario saved then is loaded again and he is the same member in the same
+# place; he walks away and back under the arrow keys, turns and boards.
+rp_session_eva_walk() {
+  echo "== the captain goes out on EVA; saved, reloaded; he walks away and back and boards"
+  rp_write_scenario RoverRun2 Rover1 "$(rp_landed Rover1 DUSTRIDER "${rp_rover1_at[@]}" "$rp_rover1_heading" "  $rp_captain")
+$(rp_landed Rover2 RIDERUMMU "${rp_rover2_at[@]}" 0.00)"
+  rp_start_session RoverRun2
+  rp_key e; rp_wait_sim 6; rp_shot 2-E-eva
+  rp_end_session RoverRun2
+  local saved="$out/RoverRun2.saved.scn" rec="$out/RoverRun2.record.csv"
+  rp_check "saved: Rover1 holds no crew line" test "$(rp_crew_lines "$saved" Rover1)" -eq 0
+  rp_check "saved: the crew vessel holds the captain, with his own values" rp_member_saved "$saved" "$rp_walker" 0
+  rp_show_where "$rec" "$rp_walker" Rover1 last
+  rp_check "the crew vessel stands beside the airlock (within $rp_eva_tolerance m of ($rp_eva_x, $rp_eva_z) in the rover's frame)" \
+    rp_fig "$rec" "$rp_walker" Rover1 last "(x - $rp_eva_x) ^ 2 + (z - $rp_eva_z) ^ 2 < $rp_eva_tolerance ^ 2"
+  rp_check "... upright on the ground, still" rp_stands "$rec" "$rp_walker" Rover1 last "$rp_crew_height"
+  rp_check "nobody is below the ground, sunk into it or tumbling, at any sample" rp_nobody_sunk_or_tumbling "$rec"
+
+  rp_reload_scenario "$saved" RoverRun2b
+  rp_start_session RoverRun2b
+  cp "$port/RoverRunRecord.csv" "$out/RoverRun2b.loaded.csv"
+  rp_show_where "$out/RoverRun2b.loaded.csv" "$rp_walker" Rover1 first
+  rp_check "reloaded: the crew vessel is in the same place (within 0.02 m) and stands as it stood" \
+    rp_same_place "$rec" "$out/RoverRun2b.loaded.csv" "$rp_walker"
+  rp_select_vessel 2;  rp_shot 2-crew-vessel-in-focus
+  rp_key Up 4;   rp_shot 2-walked-away
+  rp_key Down 4; rp_shot 2-walked-back
+  rp_key Left 1.5; rp_shot 2-turned
+  rp_key e;      rp_wait_sim 2; rp_shot 2-boarded
+  rp_end_session RoverRun2b
+  saved="$out/RoverRun2b.saved.scn"; rec="$out/RoverRun2b.record.csv"
+  rp_check "saved: Rover1 holds the captain, once, with his own values" rp_holds_once "$saved" Rover1 "$rp_captain"
+  rp_check "saved: no crew vessel is left" rp_no_vessel "$saved" "$rp_walker"
+  rp_check "saved: Rover2 holds no crew line" test "$(rp_crew_lines "$saved" Rover2)" -eq 0
+  rp_check "the crew vessel walked (it moved more than 2 m from where it stood)" rp_walked "$rec" "$rp_walker"
+  rp_check "nobody is below the ground, sunk into it or tumbling, at any sample (the walk too)" rp_nobody_sunk_or_tumbling "$rec"
+}
+
+# The vessel's last place in record A and first in record B, in the frame of
+# Rover1 at each: the same within 0.02 m, and he stands in both.
+rp_same_place() {  # rp_same_place RECORD_A RECORD_B VESSEL
+  local a b
+  a=$(rp_where "$1" "$3" Rover1 last); b=$(rp_where "$2" "$3" Rover1 first)
+  [ -n "$a" ] && [ -n "$b" ] || return 1
+  rp_upright_on_ground "$2" "$3" Rover1 first "$rp_crew_height" || return 1
+  awk -v a="$a" -v b="$b" 'BEGIN {split(a, p, " "); split(b, q, " "); exit !((p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2 < 0.02 ^ 2)}'
+}
+rp_walked() {  # rp_walked RECORD VESSEL: it was once more than 2 m from its first place
+  awk -F, -v who="$2" -v r="$rp_moon_radius" '$2 == who {
+      if (!n++) {lng = $3; lat = $4}
+      dx = ($3 - lng) * r * cos(lat); dz = ($4 - lat) * r
+      if (dx * dx + dz * dz > 4) far = 1
+    } END {exit !far}' "$1"
+}
+
+# Session: a second rover docked to the first; E transfers the captain.
+rp_session_transfer() {
+  echo "== a second rover docked to the first; E transfers the captain"
+  rp_write_scenario RoverRun3 Rover1 \
+    "$(rp_landed Rover1 DUSTRIDER "${rp_rover1_at[@]}" 0.00 "  $rp_captain
+  DOCKINFO 0:0,Rover2")
+$(rp_landed Rover2 RIDERUMMU "${rp_rover1_at[@]}" 0.00 "  DOCKINFO 0:0,Rover1")"
+  rp_start_session RoverRun3
+  rp_key e; rp_wait_sim 3; rp_shot 3-E-transfer
+  rp_end_session RoverRun3
+  local saved="$out/RoverRun3.saved.scn"
+  rp_check "saved: Rover2 holds the captain, once" test "$(rp_crew_lines "$saved" Rover2)" -eq 1
+  rp_check "saved: ... with his own values" rp_has_line "$saved" Rover2 "$rp_captain"
+  rp_check "saved: Rover1 holds no crew line" test "$(rp_crew_lines "$saved" Rover1)" -eq 0
+  rp_check "saved: no transfer crew vessel is left" rp_no_vessel "$saved" UMmuTRover2
+}
+
+# Session: drive, stop and turn on a fixed timeline, beside the same run in
+# the stand-in host on the port's lunar gravity: full main thrust for 1.5 s,
+# a coast, full retro thrust for 1.4 s, rest, then full left yaw for 0.1 s.
+# The port's script sets the levels and writes a line per frame in the
+# columns of the stand-in host's trace. SIMHOST: the stand-in host program.
+rp_session_drive() {
+  local simhost=$1
+  echo "== drive, stop and turn, beside the stand-in host"
+  cat >"$port/Script/RoverRunDrive.lua" <<'EOF'
+local v = vessel.get_interface('Rover1')
+local h = v:get_handle()
+local out = io.open('RoverRunDrive.part', 'w')
+out:write('time_s,x_m,z_m,heading_deg,speed_m_s\n')
+local start = oapi.get_equpos(h)
+local function row()
+  local p = oapi.get_equpos(h)
+  local east = (p.lng - start.lng) * p.rad * math.cos(start.lat)
+  local north = (p.lat - start.lat) * p.rad
+  out:write(string.format('%.3f,%.4f,%.4f,%.4f,%.5f\n', oapi.get_simtime(), east, north,
+                          math.deg(oapi.get_heading(h)), oapi.get_groundspeed(h)))
+end
+local function at(t, group, level)
+  proc.wait_simtime(t - 0.025, row)  -- half a step early: a sum of steps is not exact
+  v:set_thrustergrouplevel(group, level)
+end
+at(2.0, THGROUP.MAIN, 1)
+at(3.5, THGROUP.MAIN, 0)
+at(4.5, THGROUP.RETRO, 1)
+at(5.9, THGROUP.RETRO, 0)
+at(20.0, THGROUP.ATT_YAWLEFT, 1)
+at(20.1, THGROUP.ATT_YAWLEFT, 0)
+proc.wait_simtime(33.0, row)
+out:close()
+os.rename('RoverRunDrive.part', 'RoverRunDrive.csv')  -- whole
+EOF
+  rp_write_scenario RoverRunDrive Rover1 "$(rp_landed Rover1 DUSTRIDER "${rp_rover1_at[@]}" 0.00 "  $rp_captain")" RoverRunDrive
+  rm -f "$port/RoverRunDrive.csv"
+  # This session's script is the drive's, not the recorder: wait for its trace.
+  rp_session=RoverRunDrive
+  if [ -f "$out/master-config.before" ]; then grep -v '^StartPaused' "$out/master-config.before" >"$rp_master"; else : >"$rp_master"; fi
+  echo 'StartPaused = FALSE' >>"$rp_master"
+  rm -f "$rp_hostlog" "$port/Scenarios/(Current state).scn"
+  (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario=RoverRunDrive --maxframes=100000 --fixedstep=0.05) \
+    >"$out/RoverRunDrive.out" 2>&1 &
+  rp_hostpid=$!
+  for _ in $(seq 1 600); do
+    [ -f "$port/RoverRunDrive.csv" ] && break
+    kill -0 "$rp_hostpid" 2>/dev/null || break
+    sleep 1
+  done
+  rp_window=$(xdotool search --pid "$rp_hostpid" | head -1)
+  [ -n "$rp_window" ] || rp_die "the port ended before its window showed in RoverRunDrive (see $out/RoverRunDrive.out)"
+  rp_end_session RoverRunDrive
+  rp_check "the port's script wrote the drive's trace" test -f "$port/RoverRunDrive.csv"
+  [ -f "$port/RoverRunDrive.csv" ] || return 0
+  cp "$port/RoverRunDrive.csv" "$out/drive-port.csv"
+  cat >"$out/drive.scn" <<EOF
+BEGIN_ENVIRONMENT
+  Gravity $rp_gravity
+  Step 0.05
+END_ENVIRONMENT
+
+BEGIN_SHIPS
+Rover1:DUSTRIDER
+  STATUS Landed
+  POS 0 0 0
+  HEADING 0
+  PRPLEVEL 0:1.000000
+  $rp_captain
+END
+END_SHIPS
+EOF
+  printf '%s\n' "2.0 thrust Rover1 main 1" "3.5 thrust Rover1 main 0" "4.5 thrust Rover1 retro 1" \
+    "5.9 thrust Rover1 retro 0" "20.0 thrust Rover1 yawleft 1" "20.1 thrust Rover1 yawleft 0" >"$out/drive.script"
+  rp_check "the stand-in host ran the same drive" rp_run_to "$out/drive-standin.out" "$simhost" \
+    --scenariox="$out/drive.scn" --script="$out/drive.script" --until=33 --trace="$out/drive-standin.csv" --quiet
+  echo "  lunar gravity $rp_gravity m/s^2, host step 0.05 s in both"
+  awk -F, -f "$repo/scripts/real-port-figures.awk" "$out/drive-port.csv" "$out/drive-standin.csv" | tee "$out/drive-figures.md"
+}

@@ -242,7 +242,18 @@ rp_key() {  # rp_key KEYSYM [HOLD_SECONDS]: held for several frames
   xdotool keyup --window "$rp_window" "$1"
   sleep 1
 }
-rp_shot() { command -v import >/dev/null 2>&1 && import -window "$rp_window" "$out/$1.png" || true; }
+rp_shot() { import -window "$rp_window" "$out/$1.png" || echo "  no screenshot $1 (ImageMagick's import failed)" >&2; }
+
+# The rover's status line as the port's on-screen note: pale yellow text
+# along the bottom left of the window. Counts its pixels in a screenshot
+# (the strip 640 x 90 pixels above the bottom edge of the 800-pixel window).
+rp_status_pixels() {
+  [ -f "$out/$1.png" ] || { echo 0; return; }
+  convert "$out/$1.png" -crop 640x90+0+660 +repage txt:- |
+    awk '{gsub(/[()]/, "", $2); split($2, c, ","); if (c[1] > 150 && c[2] > 130 && c[3] < 140 && c[1] - c[3] > 50) n++} END {print n + 0}'
+}
+rp_status_shown() { [ "$(rp_status_pixels "$1")" -ge 100 ]; }   # a line of text: 600 to 850 pixels
+rp_status_hidden() { [ -f "$out/$1.png" ] && [ "$(rp_status_pixels "$1")" -eq 0 ]; }
 
 # The port's vessel list (F3): picks the entry in row ROW (0 first) and closes it.
 rp_select_vessel() {
@@ -376,6 +387,8 @@ $(rp_landed Rover2 RIDERUMMU "${rp_rover2_at[@]}" 0.00)"
   rp_key n;      rp_shot 1-N-cleared
   rp_key Escape; rp_wait_sim 8; rp_shot 1-Escape-ejected
   rp_end_session RoverRun1
+  rp_check "the status line shows on the port's screen after S" rp_status_shown 1-S-souls-aboard
+  rp_check "... and is gone after N clears it" rp_status_hidden 1-N-cleared
   local saved="$out/RoverRun1.saved.scn" rec="$out/RoverRun1.record.csv"
   rp_check "saved: Rover1 holds no crew line" test "$(rp_crew_lines "$saved" Rover1)" -eq 0
   rp_check "saved: the ejected captain's crew vessel holds him, with his age, pulse and weight" \
@@ -399,6 +412,7 @@ $(rp_landed Rover2 RIDERUMMU "${rp_rover2_at[@]}" 0.00)"
   rp_start_session RoverRun2
   rp_key e; rp_wait_sim 6; rp_shot 2-E-eva
   rp_end_session RoverRun2
+  rp_check "the status line shows on the port's screen after E" rp_status_shown 2-E-eva
   local saved="$out/RoverRun2.saved.scn" rec="$out/RoverRun2.record.csv"
   rp_check "saved: Rover1 holds no crew line" test "$(rp_crew_lines "$saved" Rover1)" -eq 0
   rp_check "saved: the crew vessel holds the captain, with his own values" rp_member_saved "$saved" "$rp_walker" 0
@@ -420,6 +434,8 @@ $(rp_landed Rover2 RIDERUMMU "${rp_rover2_at[@]}" 0.00)"
   rp_key Left 1.5; rp_shot 2-turned
   rp_key e;      rp_wait_sim 2; rp_shot 2-boarded
   rp_end_session RoverRun2b
+  rp_check "no status line while the crew vessel has the focus" rp_status_hidden 2-walked-away
+  rp_check "the status line shows again once he boarded and the rover has the focus" rp_status_shown 2-boarded
   saved="$out/RoverRun2b.saved.scn"; rec="$out/RoverRun2b.record.csv"
   rp_check "saved: Rover1 holds the captain, once, with his own values" rp_holds_once "$saved" Rover1 "$rp_captain"
   rp_check "saved: no crew vessel is left" rp_no_vessel "$saved" "$rp_walker"

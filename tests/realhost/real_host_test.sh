@@ -15,7 +15,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 [ -d "$source_port" ] || rp_die "the port folder $source_port (ROVER_REAL_PORT) is not a folder; see docs/real-host.md"
 rp_find_program "$source_port"
-work="$build/real-host/$session"
+work="$build/real-host/${REAL_HOST_WORK:-$session}"  # REAL_HOST_WORK: another folder name
 rm -rf "$work"
 mkdir -p "$work"
 port="$work/port" out="$work/out"

@@ -61,8 +61,8 @@ rp_init() {
 # What the sessions leave in the port's folder, named so that they can be
 # removed (scripts/real-port.sh) or left in a copy that is thrown away.
 rp_port_leftovers() {
-  printf '%s\n' "$port/Config/RoverRunSystem.cfg" "$port/Script/RoverRec.lua" "$port/Script/RoverRunDrive.lua" \
-    "$port"/Scenarios/RoverRun*.scn "$port/Scenarios/(Current state).scn" "$port"/RoverRun*.csv "$port"/RoverRun*.part \
+  printf '%s\n' "$port/Config/RoverRunSystem.cfg" "$port/Script/RoverRec.lua" "$port/Script/RoverRecLib.lua" "$port/Script/RoverRunDrive.lua" "$port"/Script/RoverSample-*.lua "$port/RoverRunDone" \
+    "$port"/Scenarios/RoverRun*.scn "$port"/Scenarios/RoverSample-*.scn "$port/Scenarios/(Current state).scn" "$port"/RoverRun*.csv "$port"/RoverRun*.part \
     "$port/Config/UMmutmp.cfg" "$port/Config/UMmutmpT.cfg"
 }
 
@@ -144,33 +144,39 @@ rp_reload_scenario() {  # rp_reload_scenario SAVED NAME
 # rotation rate and ground contact. Each line is flushed: the port may be
 # ended at any moment.
 rp_write_recorder() {
-  cat >"$port/Script/RoverRec.lua" <<'EOF'
+  cat >"$port/Script/RoverRecLib.lua" <<'EOF'
 local out = io.open('RoverRunRecord.csv', 'w')
 out:setvbuf('line')
 out:write('time_s,vessel,lng_rad,lat_rad,alt_m,heading_deg,tilt_deg,speed_m_s,spin_deg_s,contact\n')
 local nextTime = 0
-while true do
+-- One sample when a quarter second has passed since the last, or now.
+function record(now)
   local t = oapi.get_simtime()
-  if t >= nextTime then
-    nextTime = t + 0.25
-    for i = 0, vessel.get_count() - 1 do
-      local v = vessel.get_interface(i)
-      if v then
-        local h = v:get_handle()
-        local p = oapi.get_equpos(h)
-        local w = v:get_weightvector()
-        local tilt = -1
-        if w then
-          local n = math.sqrt(w.x * w.x + w.y * w.y + w.z * w.z)
-          if n > 0 then tilt = math.deg(math.acos(math.max(-1, math.min(1, -w.y / n)))) end
-        end
-        local a = v:get_angvel()
-        out:write(string.format('%.3f,%s,%.12f,%.12f,%.4f,%.4f,%.4f,%.5f,%.4f,%d\n', t, v:get_name(), p.lng, p.lat,
-          v:get_altitude(), math.deg(oapi.get_heading(h)), tilt, v:get_groundspeed(),
-          math.deg(math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z)), v:get_groundcontact() and 1 or 0))
+  if t < nextTime and not now then return end
+  nextTime = t + 0.25
+  for i = 0, vessel.get_count() - 1 do
+    local v = vessel.get_interface(i)
+    if v then
+      local h = v:get_handle()
+      local p = oapi.get_equpos(h)
+      local w = v:get_weightvector()
+      local tilt = -1
+      if w then
+        local n = math.sqrt(w.x * w.x + w.y * w.y + w.z * w.z)
+        if n > 0 then tilt = math.deg(math.acos(math.max(-1, math.min(1, -w.y / n)))) end
       end
+      local a = v:get_angvel()
+      out:write(string.format('%.3f,%s,%.12f,%.12f,%.4f,%.4f,%.4f,%.5f,%.4f,%d\n', t, v:get_name(), p.lng, p.lat,
+        v:get_altitude(), math.deg(oapi.get_heading(h)), tilt, v:get_groundspeed(),
+        math.deg(math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z)), v:get_groundcontact() and 1 or 0))
     end
   end
+end
+EOF
+  cat >"$port/Script/RoverRec.lua" <<'EOF'
+run('RoverRecLib')
+while true do
+  record()
   proc.skip()
 end
 EOF
@@ -556,4 +562,126 @@ EOF
     --scenariox="$out/drive.scn" --script="$out/drive.script" --until=33 --trace="$out/drive-standin.csv" --quiet
   echo "  lunar gravity $rp_gravity m/s^2, host step 0.05 s in both"
   awk -F, -f "$repo/scripts/real-port-figures.awk" "$out/drive-port.csv" "$out/drive-standin.csv" | tee "$out/drive-figures.md"
+}
+
+# ---------------------------------------------------------------- the samples in both hosts
+
+# The port's base point for a translated sample: the plain's origin.
+rp_sample_lng0=-33.44
+rp_sample_lat0=41.12
+rp_sample_step=0.05   # s, both hosts
+
+# A line of tests/realhost/samples.table: field 2 why the port cannot play
+# the sample, 3 the position tolerance (m), 4 why positions may differ.
+rp_sample_field() {  # rp_sample_field TABLE NAME FIELD
+  awk -F'|' -v n="$2" -v k="$3" '!/^#/ {s = $1; gsub(/^ +| +$/, "", s); if (s == n) {v = $k; gsub(/^ +| +$/, "", v); print v; found = 1}}
+    END {exit !found}' "$1"
+}
+
+# Plays the sample NAME in the port through the translation and in the
+# stand-in host, and compares the end states. Returns 77 when the port
+# cannot play it (the reasons printed).
+rp_session_sample() {  # rp_session_sample NAME SIMHOST TABLE
+  local name=$1 simhost=$2 table=$3 scn="$repo/scenarios/$1.scn" script="$repo/scenarios/$1.script"
+  echo "== sample $name in the port and in the stand-in host"
+  rp_sample_field "$table" "$name" 1 >/dev/null || rp_die "$name has no line in $table"
+  local cannot tolerance differ
+  cannot=$(rp_sample_field "$table" "$name" 2); tolerance=$(rp_sample_field "$table" "$name" 3)
+  differ=$(rp_sample_field "$table" "$name" 4)
+  if [ -n "$cannot" ]; then echo "  the port cannot play $name: $cannot"; return 77; fi
+  # The end: the script's last command plus 2 s, as the stand-in host runs it.
+  local end
+  end=$(awk '{sub(/#.*/, "")} NF && $1 + 0 > t {t = $1 + 0} END {print t + 2}' "$script")
+  local pname="RoverSample-$name" said rc=0
+  said=$(awk -v name="$pname" -v port="$port" -v lng0="$rp_sample_lng0" -v lat0="$rp_sample_lat0" -v radius="$rp_moon_radius" \
+    -v step="$rp_sample_step" -v end="$end" -f "$repo/tests/realhost/port-translate.awk" "$scn" "$script") || rc=$?
+  if [ "$rc" -eq 3 ]; then sed 's/^cannot: /  the port cannot play it: /' <<<"$said"; return 77; fi
+  [ "$rc" -eq 0 ] || rp_die "the translation of $name failed ($said)"
+
+  # The stand-in host: the same scenario on the port's gravity and step.
+  mkdir -p "$out/standin"
+  awk -v g="$rp_gravity" -v s="$rp_sample_step" '
+    /^BEGIN_ENVIRONMENT/ {print; print "  Gravity " g; print "  Step " s; env = 1; done = 1; next}
+    env && /^ *(Gravity|Step) / {next}
+    /^END_ENVIRONMENT/ {env = 0}
+    /^BEGIN_SHIPS/ && !done {print "BEGIN_ENVIRONMENT\n  Gravity " g "\n  Step " s "\nEND_ENVIRONMENT\n"; done = 1}
+    {print}' "$scn" >"$out/standin/$name.scn"
+  cp "$script" "$out/standin/$name.script"
+  rc=0
+  (cd "$out/standin" && "$simhost" --scenariox="$name.scn" --script="$name.script" --until="$end" --save=end.scn \
+    >"$name.out" 2>&1) || rc=$?
+  # Exit code 3: a check of the sample failed on the port's gravity, which is
+  # not what is compared here.
+  rp_check "the stand-in host ran $name to $end s (exit code $rc)" bash -c "[ $rc -eq 0 ] || [ $rc -eq 3 ]"
+
+  rm -f "$port/RoverRunDone"
+  rp_start_session "$pname"
+  local waited=0
+  while [ ! -f "$port/RoverRunDone" ] && [ "$waited" -lt 300 ]; do
+    kill -0 "$rp_hostpid" 2>/dev/null || break
+    sleep 1; waited=$((waited + 1))
+  done
+  rp_check "the port played the timeline to $end s" test -f "$port/RoverRunDone"
+  rp_end_session "$pname"
+  local ssaved="$out/standin/end.scn" psaved="$out/$pname.saved.scn" rec="$out/$pname.record.csv"
+  [ -s "$ssaved" ] && [ -s "$psaved" ] || { echo "  no end states to compare"; rp_failures=$((rp_failures + 1)); return 0; }
+  rp_check "every vessel is present in both hosts, and no other" rp_same_vessels "$ssaved" "$psaved"
+  rp_check "the crew lines are identical in both hosts" rp_same_crew "$ssaved" "$psaved"
+  rp_compare_places "$ssaved" "$rec" "$end" "$tolerance" "$differ"
+  rp_check "in the port, nobody is below the ground, sunk into it or tumbling, at any sample" rp_nobody_sunk_or_tumbling "$rec"
+}
+
+rp_vessels() { awk '/^BEGIN_SHIPS/ {on = 1; next} /^END_SHIPS/ {on = 0} on && /^[^ ]+:/ {sub(/:.*/, ""); print}' "$1" | sort; }
+rp_same_vessels() {
+  local a b
+  a=$(rp_vessels "$1"); b=$(rp_vessels "$2")
+  [ "$a" = "$b" ] && return 0
+  echo "  stand-in host: $(tr '\n' ' ' <<<"$a"); port: $(tr '\n' ' ' <<<"$b")"
+  return 1
+}
+# Each vessel's crew lines: the rovers' UMMUCREW lines, a crew vessel's member.
+rp_crew_of() {
+  awk '/^BEGIN_SHIPS/ {on = 1; next} /^END_SHIPS/ {on = 0} !on {next}
+    /^[^ ]+:/ {v = $0; sub(/:.*/, "", v); next}
+    $1 ~ /^(UMMUCREW|MEMBER|AGE|PULSE|WEIGHT|EJECTED)$/ {sub(/^ +/, ""); print v ": " $0}' "$1" | sort
+}
+rp_same_crew() {
+  local a b
+  a=$(rp_crew_of "$1"); b=$(rp_crew_of "$2")
+  [ "$a" = "$b" ] && return 0
+  diff <(echo "$a") <(echo "$b") | sed 's/^/  /; s/^  </  stand-in host:/; s/^  >/  port:         /' | grep -v '^  [0-9]'
+  return 1
+}
+# Each vessel's place across the ground at the end in both hosts: the port's
+# from its record (at the plain's origin's point of the Moon, x east, z
+# north), the stand-in host's from its save.
+rp_compare_places() {  # rp_compare_places STANDIN_SAVED RECORD END TOLERANCE DIFFER_REASON
+  local lines rc=0
+  lines=$(awk -F, -v saved="$1" -v lng0="$rp_sample_lng0" -v lat0="$rp_sample_lat0" -v r="$rp_moon_radius" -v tol="$4" '
+    BEGIN {
+      pi = atan2(0, -1)
+      while ((getline line <saved) > 0) {
+        if (line ~ /^[^ ]+:/) {v = line; sub(/:.*/, "", v)}
+        if (line ~ /^  POS /) {split(line, p, " "); sx[v] = p[2]; sz[v] = p[4]; names[v] = 1}
+      }
+    }
+    NR > 1 {last[$2] = $0}
+    END {
+      for (v in names) {
+        if (!(v in last)) {printf "missing %s\n", v; continue}
+        split(last[v], a, ",")
+        x = (a[3] - lng0 * pi / 180) * r * cos(lat0 * pi / 180); z = (a[4] - lat0 * pi / 180) * r
+        d = sqrt((x - sx[v]) ^ 2 + (z - sz[v]) ^ 2)
+        printf "%s %s %.3f %.3f %.3f %.3f %.3f\n", (d <= tol ? "ok" : "off"), v, sx[v], sz[v], x, z, d
+      }
+    }' "$2")
+  local verdict v sx sz px pz d
+  while read -r verdict v sx sz px pz d; do
+    [ -n "$verdict" ] || continue
+    if [ "$verdict" = missing ]; then echo "  FAIL  $v: not in the port's record"; rp_failures=$((rp_failures + 1)); continue; fi
+    local what="$v at the end: stand-in host ($sx, $sz) m, port ($px, $pz) m, $d m apart (tolerance $4 m)"
+    if [ "$verdict" = ok ]; then echo "  ok    $what"
+    elif [ -n "$5" ]; then echo "  differs (expected: $5)  $what"
+    else echo "  FAIL  $what"; rp_failures=$((rp_failures + 1)); fi
+  done <<<"$lines"
 }

@@ -5,7 +5,8 @@
 # Exits 0 when every check passed, 1 otherwise; a folder that is not a
 # runnable port fails with the reason.
 # Usage: real_host_test.sh SESSION PORT_FOLDER BUILD_DIR SIMHOST
-#   SESSION  keys | eva-walk | transfer | drive
+#   SESSION  keys | eva-walk | transfer | drive | sample:NAME (exit code 77:
+#            the port cannot play the sample, and the output says why)
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 SESSION PORT_FOLDER BUILD_DIR SIMHOST" >&2; exit 2; }
 session=$1 source_port=$2 build=$3 simhost=$4
@@ -15,7 +16,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 [ -d "$source_port" ] || rp_die "the port folder $source_port (ROVER_REAL_PORT) is not a folder; see docs/real-host.md"
 rp_find_program "$source_port"
-work="$build/real-host/${REAL_HOST_WORK:-$session}"  # REAL_HOST_WORK: another folder name
+work="$build/real-host/${REAL_HOST_WORK:-${session/:/-}}"  # REAL_HOST_WORK: another folder name
 rm -rf "$work"
 mkdir -p "$work"
 port="$work/port" out="$work/out"
@@ -31,6 +32,10 @@ case "$session" in
   eva-walk) rp_session_eva_walk ;;
   transfer) rp_session_transfer ;;
   drive) rp_session_drive "$simhost" ;;
+  sample:*)
+    rc=0
+    rp_session_sample "${session#sample:}" "$simhost" "$repo/tests/realhost/samples.table" || rc=$?
+    [ "$rc" -eq 77 ] && exit 77 ;;
   *) rp_die "unknown session $session" ;;
 esac
 echo "screenshots, saved scenarios, records and the port's output: $out"

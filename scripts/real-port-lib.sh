@@ -47,8 +47,22 @@ rp_init() {
   program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
   rp_name=$(basename "$program")
   rp_master="$port/${rp_name}_NG.cfg"  # the port's master configuration, rewritten at each exit
-  rp_hostlog="/tmp/$rp_name.log"       # where the port writes its log (a fixed path)
   mkdir -p "$out"
+  # The port writes its log to a fixed path, /tmp/<program>.log, which any
+  # other port running on the machine writes too. Where the system allows
+  # it, the port runs with a /tmp of its own (a mount namespace in which
+  # $out/tmp is /tmp, the X server's sockets bound into it), so that
+  # sessions run side by side; elsewhere the log is the shared one.
+  rp_tmp="$out/tmp"
+  mkdir -p "$rp_tmp/.X11-unix"
+  if unshare -m sh -c 'mount --bind "$1" /tmp' sh "$rp_tmp" 2>/dev/null; then
+    rp_private_tmp=1
+    rp_hostlog="$rp_tmp/$rp_name.log"
+  else
+    rp_private_tmp=0
+    rp_hostlog="/tmp/$rp_name.log"
+    echo "  (no mount namespace here: the port's log is the shared $rp_hostlog; run no other port meanwhile)"
+  fi
   [ -f "$rp_master" ] && [ ! -f "$out/master-config.before" ] && cp "$rp_master" "$out/master-config.before"
   # The Sun, the Earth and the Moon: the planets the port's build provides.
   printf 'Name = Sol\nStar1 = Sun\nPlanet1 = Earth\nEarth:Moon1 = Moon\n' >"$port/Config/RoverRunSystem.cfg"
@@ -184,6 +198,20 @@ EOF
 
 # ---------------------------------------------------------------- sessions
 
+# Starts the port on the scenario, in the background (rp_hostpid).
+rp_launch() {
+  rm -f "$rp_hostlog" "$port/Scenarios/(Current state).scn"
+  if [ "$rp_private_tmp" = 1 ]; then
+    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec unshare -m sh -c \
+      'mount --bind /tmp/.X11-unix "$1/.X11-unix" && mount --bind "$1" /tmp && shift && exec "$@"' \
+      sh "$rp_tmp" "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) >"$out/$1.out" 2>&1 &
+  else
+    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
+      >"$out/$1.out" 2>&1 &
+  fi
+  rp_hostpid=$!
+}
+
 rp_window=""
 rp_session=""
 # Starts a session of the scenario and waits until the simulation runs.
@@ -192,10 +220,8 @@ rp_start_session() {
   # The port starts paused unless its master configuration says otherwise.
   if [ -f "$out/master-config.before" ]; then grep -v '^StartPaused' "$out/master-config.before" >"$rp_master"; else : >"$rp_master"; fi
   echo 'StartPaused = FALSE' >>"$rp_master"
-  rm -f "$rp_hostlog" "$port/Scenarios/(Current state).scn" "$port/RoverRunRecord.csv"
-  (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
-    >"$out/$1.out" 2>&1 &
-  rp_hostpid=$!
+  rm -f "$port/RoverRunRecord.csv"
+  rp_launch "$1"
   local ready=0
   for _ in $(seq 1 300); do
     grep -q "Finished initialising panels" "$rp_hostlog" 2>/dev/null && { ready=1; break; }
@@ -525,10 +551,7 @@ EOF
   rp_session=RoverRunDrive
   if [ -f "$out/master-config.before" ]; then grep -v '^StartPaused' "$out/master-config.before" >"$rp_master"; else : >"$rp_master"; fi
   echo 'StartPaused = FALSE' >>"$rp_master"
-  rm -f "$rp_hostlog" "$port/Scenarios/(Current state).scn"
-  (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario=RoverRunDrive --maxframes=100000 --fixedstep=0.05) \
-    >"$out/RoverRunDrive.out" 2>&1 &
-  rp_hostpid=$!
+  rp_launch RoverRunDrive
   for _ in $(seq 1 600); do
     [ -f "$port/RoverRunDrive.csv" ] && break
     kill -0 "$rp_hostpid" 2>/dev/null || break

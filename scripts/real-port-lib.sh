@@ -155,13 +155,13 @@ rp_reload_scenario() {  # rp_reload_scenario SAVED NAME
 # its place (longitude and latitude in radians, height of its origin above
 # the Moon's mean radius), heading, the angle of its up axis from the local
 # vertical (from its weight in its own frame), speed over the ground,
-# rotation rate and ground contact. Each line is flushed: the port may be
+# rotation rate, ground contact and empty mass. Each line is flushed: the port may be
 # ended at any moment.
 rp_write_recorder() {
   cat >"$port/Script/RoverRecLib.lua" <<'EOF'
 local out = io.open('RoverRunRecord.csv', 'w')
 out:setvbuf('line')
-out:write('time_s,vessel,lng_rad,lat_rad,alt_m,heading_deg,tilt_deg,speed_m_s,spin_deg_s,contact\n')
+out:write('time_s,vessel,lng_rad,lat_rad,alt_m,heading_deg,tilt_deg,speed_m_s,spin_deg_s,contact,empty_kg\n')
 local nextTime = 0
 -- One sample when a quarter second has passed since the last, or now.
 function record(now)
@@ -180,9 +180,9 @@ function record(now)
         if n > 0 then tilt = math.deg(math.acos(math.max(-1, math.min(1, -w.y / n)))) end
       end
       local a = v:get_angvel()
-      out:write(string.format('%.3f,%s,%.12f,%.12f,%.4f,%.4f,%.4f,%.5f,%.4f,%d\n', t, v:get_name(), p.lng, p.lat,
+      out:write(string.format('%.3f,%s,%.12f,%.12f,%.4f,%.4f,%.4f,%.5f,%.4f,%d,%.3f\n', t, v:get_name(), p.lng, p.lat,
         v:get_altitude(), math.deg(oapi.get_heading(h)), tilt, v:get_groundspeed(),
-        math.deg(math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z)), v:get_groundcontact() and 1 or 0))
+        math.deg(math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z)), v:get_groundcontact() and 1 or 0, v:get_emptymass()))
     end
   end
 end
@@ -274,6 +274,13 @@ rp_key() {  # rp_key KEYSYM [HOLD_SECONDS]: held for several frames
   xdotool keyup --window "$rp_window" "$1"
   sleep 1
 }
+# Holds a key for SECONDS of simulation time, whatever the port's speed.
+rp_hold() {  # rp_hold KEYSYM SECONDS
+  xdotool keydown --window "$rp_window" "$1"
+  rp_wait_sim "$2"
+  xdotool keyup --window "$rp_window" "$1"
+  sleep 1
+}
 rp_shot() { import -window "$rp_window" "$out/$1.png" || echo "  no screenshot $1 (ImageMagick's import failed)" >&2; }
 
 # The rover's status line as the port's on-screen note: pale yellow text
@@ -346,6 +353,7 @@ rp_crew_height=0.90
 rp_height_below=0.08       # m
 rp_height_above=0.05       # m
 rp_upright=2               # deg: the up axis from the vertical
+rp_rover_tilt=10           # deg: a rover on the ground tilted more than this is turning over
 # Not moving: the velocity the port reports for a standing member is 0.015
 # to 0.03 m/s (his state is set again while he creeps), his place over 2 s
 # moves 6 mm/s; a walk is 1.4 m/s.
@@ -366,7 +374,8 @@ rp_upright_on_ground() {  # rp_upright_on_ground RECORD VESSEL REF which HEIGHT
 # into it, nobody leaning on the ground or tumbling (turning faster than
 # 90 deg/s; a member turns at 57 deg/s). Prints the worst sample when it fails.
 rp_nobody_sunk_or_tumbling() {  # rp_nobody_sunk_or_tumbling RECORD
-  awk -F, -v rover="$rp_rover_height" -v crew="$rp_crew_height" -v tol="$rp_height_below" -v up="$rp_upright" '
+  awk -F, -v rover="$rp_rover_height" -v crew="$rp_crew_height" -v tol="$rp_height_below" -v up="$rp_upright" \
+    -v rover_tilt="$rp_rover_tilt" '
     NR == 1 {next}
     {
       stand = ($2 ~ /^UMmu/) ? crew : rover
@@ -374,7 +383,10 @@ rp_nobody_sunk_or_tumbling() {  # rp_nobody_sunk_or_tumbling RECORD
       if ($5 < stand - tol) bad = sprintf("height %.3f m, below its standing height %.2f m", $5, stand)
       # A member touches down as he fell and is stood upright at the next
       # step: leaning on the ground counts from the second sample in a row.
-      else if ($7 > up && $10 == 1 && leaning[$2]) bad = sprintf("up axis %.2f deg from the vertical on the ground since the last sample", $7)
+      # A rover pitches on its springs when it speeds up or brakes (2 deg
+      # at full thrust): on its side or its back is what counts.
+      else if (stand == crew && $7 > up && $10 == 1 && leaning[$2]) bad = sprintf("up axis %.2f deg from the vertical on the ground since the last sample", $7)
+      else if (stand == rover && $7 > rover_tilt && $10 == 1) bad = sprintf("up axis %.2f deg from the vertical on the ground", $7)
       else if ($9 > 90) bad = sprintf("turning at %.1f deg/s", $9)
       leaning[$2] = ($7 > up && $10 == 1)
       if (bad != "") { printf "  at %s s, %s: %s\n", $1, $2, bad; n++ }
@@ -461,9 +473,9 @@ $(rp_landed Rover2 RIDERUMMU "${rp_rover2_at[@]}" 0.00)"
   rp_check "reloaded: the crew vessel is in the same place (within 0.02 m) and stands as it stood" \
     rp_same_place "$rec" "$out/RoverRun2b.loaded.csv" "$rp_walker"
   rp_select_vessel 2;  rp_shot 2-crew-vessel-in-focus
-  rp_key Up 4;   rp_shot 2-walked-away
-  rp_key Down 4; rp_shot 2-walked-back
-  rp_key Left 1.5; rp_shot 2-turned
+  rp_hold Up 3;   rp_shot 2-walked-away
+  rp_hold Down 3; rp_shot 2-walked-back
+  rp_hold Left 1.5; rp_shot 2-turned
   rp_key e;      rp_wait_sim 2; rp_shot 2-boarded
   rp_end_session RoverRun2b
   rp_check "no status line while the crew vessel has the focus" rp_status_hidden 2-walked-away
@@ -637,15 +649,7 @@ rp_session_sample() {  # rp_session_sample NAME SIMHOST TABLE
   # not what is compared here.
   rp_check "the stand-in host ran $name to $end s (exit code $rc)" bash -c "[ $rc -eq 0 ] || [ $rc -eq 3 ]"
 
-  rm -f "$port/RoverRunDone"
-  rp_start_session "$pname"
-  local waited=0
-  while [ ! -f "$port/RoverRunDone" ] && [ "$waited" -lt 300 ]; do
-    kill -0 "$rp_hostpid" 2>/dev/null || break
-    sleep 1; waited=$((waited + 1))
-  done
-  rp_check "the port played the timeline to $end s" test -f "$port/RoverRunDone"
-  rp_end_session "$pname"
+  rp_play_timeline "$pname" "$end"
   local ssaved="$out/standin/end.scn" psaved="$out/$pname.saved.scn" rec="$out/$pname.record.csv"
   [ -s "$ssaved" ] && [ -s "$psaved" ] || { echo "  no end states to compare"; rp_failures=$((rp_failures + 1)); return 0; }
   rp_check "every vessel is present in both hosts, and no other" rp_same_vessels "$ssaved" "$psaved"
@@ -707,4 +711,81 @@ rp_compare_places() {  # rp_compare_places STANDIN_SAVED RECORD END TOLERANCE DI
     elif [ -n "$5" ]; then echo "  differs (expected: $5)  $what"
     else echo "  FAIL  $what"; rp_failures=$((rp_failures + 1)); fi
   done <<<"$lines"
+}
+
+# Plays a translated scenario in the port until its script paused it at the
+# end of the timeline, then ends the session (the port saves its state).
+rp_play_timeline() {  # rp_play_timeline SCENARIO END
+  rm -f "$port/RoverRunDone"
+  rp_start_session "$1"
+  local waited=0
+  while [ ! -f "$port/RoverRunDone" ] && [ "$waited" -lt 300 ]; do
+    kill -0 "$rp_hostpid" 2>/dev/null || break
+    sleep 1; waited=$((waited + 1))
+  done
+  rp_check "the port played the timeline to $2 s" test -f "$port/RoverRunDone"
+  rp_end_session "$1"
+}
+
+# ---------------------------------------------------------------- crew conservation in the port
+
+# A seeded crew conservation session played with the rovers' keys only:
+# written by the stand-in host's player (GENERATOR SEED FOLDER), translated
+# and played in the port, then checked on the port's saved scenario: every
+# member of the scenario exactly once with his own values, each rover's
+# empty mass its bare mass (100 kg) plus its crew's weight, and the same
+# crew in each vessel as the stand-in host's session ended with.
+rp_session_conservation() {  # rp_session_conservation SEED GENERATOR
+  local seed=$1 generator=$2 dir="$out/session"
+  echo "== crew conservation, seed $seed, in the port"
+  "$generator" "$seed" "$dir" || rp_die "the stand-in host's session of seed $seed failed or broke conservation"
+  local scn="$dir/seed-$seed.scn" script="$dir/seed-$seed.script" end said rc=0 pname="RoverSample-seed-$seed"
+  end=$(awk '{sub(/#.*/, "")} NF && $1 + 0 > t {t = $1 + 0} END {print t + 2}' "$script")
+  said=$(awk -v name="$pname" -v port="$port" -v lng0="$rp_sample_lng0" -v lat0="$rp_sample_lat0" -v radius="$rp_moon_radius" \
+    -v step="$rp_sample_step" -v end="$end" -f "$repo/tests/realhost/port-translate.awk" "$scn" "$script") || rc=$?
+  [ "$rc" -eq 0 ] || rp_die "the translation of seed $seed failed: $said"
+  rp_play_timeline "$pname" "$end"
+  local saved="$out/$pname.saved.scn" rec="$out/$pname.record.csv"
+  [ -s "$saved" ] || return 0
+  rp_check "every member exactly once, with his own values" rp_members_kept "$scn" "$saved"
+  rp_check "each rover's empty mass is 100 kg plus its crew's weight" rp_masses_kept "$saved" "$rec"
+  rp_check "each vessel holds the crew it holds at the end in the stand-in host" rp_same_crew "$dir/seed-$seed-end.scn" "$saved"
+  rp_check "every vessel is present in both hosts, and no other" rp_same_vessels "$dir/seed-$seed-end.scn" "$saved"
+}
+
+# The members a scenario holds, one a line: "ROLE-NAME AGE PULSE WEIGHT WHERE"
+# (a rover's crew lines, a crew vessel's member).
+rp_members() {
+  awk '/^BEGIN_SHIPS/ {on = 1; next} /^END_SHIPS/ {on = 0} !on {next}
+    /^[^ ]+:/ {v = $0; sub(/:.*/, "", v); next}
+    $1 == "UMMUCREW" {n = split($2, f, "-"); who = f[1]; for (i = 2; i <= n - 3; i++) who = who "-" f[i]
+                      print who, f[n - 2], f[n - 1], f[n], "aboard " v}
+    $1 == "MEMBER" {m = $0; sub(/^ *MEMBER /, "", m); gsub(/ /, "_", m)}
+    $1 == "AGE" {a = $2} $1 == "PULSE" {p = $2}
+    $1 == "WEIGHT" {print m, a, p, $2, "in " v}' "$1"
+}
+rp_members_kept() {  # rp_members_kept START_SCENARIO SAVED
+  local started ended
+  started=$(rp_members "$1" | awk '{print $1, $2, $3, $4}' | sort)
+  ended=$(rp_members "$2" | sort)
+  awk -v started="$started" '
+    BEGIN {n = split(started, s, "\n"); for (i = 1; i <= n; i++) {split(s[i], f, " "); want[f[1]] = f[2] " " f[3] " " f[4]}}
+    {count[$1]++; where[$1] = where[$1] " " $5 " " $6; if (!($1 in want)) {print "  " $1 " was in no crew line at the start: " $0; bad = 1}
+     else if ($2 " " $3 " " $4 != want[$1]) {print "  " $1 " has " $2 " " $3 " " $4 ", not " want[$1]; bad = 1}}
+    END {for (m in want) if (count[m] != 1) {print "  " m " is in " count[m] + 0 " places:" where[m]; bad = 1}; exit bad}' <<<"$ended"
+}
+rp_masses_kept() {  # rp_masses_kept SAVED RECORD
+  local crew
+  crew=$(rp_members "$1" | awk '$5 == "aboard" {kg[$6] += $4} END {for (v in kg) print v, kg[v]}')
+  awk -F, -v crew="$crew" '
+    BEGIN {n = split(crew, c, "\n"); for (i = 1; i <= n; i++) {split(c[i], f, " "); kg[f[1]] = f[2]}}
+    NR > 1 {last[$2] = $11; cls[$2] = 1}
+    END {
+      for (v in last) {
+        if (v ~ /^UMmu/) continue
+        want = 100 + kg[v]
+        if (last[v] - want > 0.01 || want - last[v] > 0.01) {printf "  %s weighs %s kg empty, not %s\n", v, last[v], want; bad = 1}
+      }
+      exit bad
+    }' "$2"
 }

@@ -1,6 +1,6 @@
 # Where a vessel is in a record of the real-host sessions (the columns
 # time_s, vessel, lng_rad, lat_rad, alt_m, heading_deg, tilt_deg, speed_m_s,
-# spin_deg_s, contact; one line per vessel per sample), at its first or last
+# spin_deg_s, contact, empty_kg; one line per vessel per sample), at its first or last
 # sample, in the frame of another vessel (the rover) at that same sample:
 # x to the rover's right, z ahead, in metres across the ground. Prints
 # "x z height tilt speed spin contact drift", or nothing when either vessel is

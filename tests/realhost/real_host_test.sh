@@ -6,7 +6,8 @@
 # runnable port fails with the reason.
 # Usage: real_host_test.sh SESSION PORT_FOLDER BUILD_DIR SIMHOST
 #   SESSION  keys | eva-walk | transfer | drive | sample:NAME (exit code 77:
-#            the port cannot play the sample, and the output says why)
+#            the port cannot play the sample, and the output says why) |
+#            conservation:SEED
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 SESSION PORT_FOLDER BUILD_DIR SIMHOST" >&2; exit 2; }
 session=$1 source_port=$2 build=$3 simhost=$4
@@ -32,6 +33,7 @@ case "$session" in
   eva-walk) rp_session_eva_walk ;;
   transfer) rp_session_transfer ;;
   drive) rp_session_drive "$simhost" ;;
+  conservation:*) rp_session_conservation "${session#conservation:}" "$build/tests/scenarios/crew_conservation_session" ;;
   sample:*)
     rc=0
     rp_session_sample "${session#sample:}" "$simhost" "$repo/tests/realhost/samples.table" || rc=$?

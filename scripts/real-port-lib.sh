@@ -751,6 +751,7 @@ rp_session_conservation() {  # rp_session_conservation SEED GENERATOR
   rp_check "each rover's empty mass is 100 kg plus its crew's weight" rp_masses_kept "$saved" "$rec"
   rp_check "each vessel holds the crew it holds at the end in the stand-in host" rp_same_crew "$dir/seed-$seed-end.scn" "$saved"
   rp_check "every vessel is present in both hosts, and no other" rp_same_vessels "$dir/seed-$seed-end.scn" "$saved"
+  rp_check "in the port, nobody is below the ground, sunk into it or tumbling, at any sample" rp_nobody_sunk_or_tumbling "$rec"
 }
 
 # The members a scenario holds, one a line: "ROLE-NAME AGE PULSE WEIGHT WHERE"
@@ -758,7 +759,7 @@ rp_session_conservation() {  # rp_session_conservation SEED GENERATOR
 rp_members() {
   awk '/^BEGIN_SHIPS/ {on = 1; next} /^END_SHIPS/ {on = 0} !on {next}
     /^[^ ]+:/ {v = $0; sub(/:.*/, "", v); next}
-    $1 == "UMMUCREW" {n = split($2, f, "-"); who = f[1]; for (i = 2; i <= n - 3; i++) who = who "-" f[i]
+    $1 == "UMMUCREW" {n = split($2, f, "-"); who = f[1]; for (i = 2; i <= n - 3; i++) who = who "-" f[i]; sub(/^-/, "", who)
                       print who, f[n - 2], f[n - 1], f[n], "aboard " v}
     $1 == "MEMBER" {m = $0; sub(/^ *MEMBER /, "", m); gsub(/ /, "_", m)}
     $1 == "AGE" {a = $2} $1 == "PULSE" {p = $2}

@@ -346,11 +346,13 @@ rp_fig() {
 # The standing heights (m, the vessel's origin above the ground it stands
 # on): the rover's touchdown points lie 0.787 to 0.798 m below its origin,
 # a crew vessel's feet 0.9 m. The port's ground is a spring under each
-# touchdown point: it gives 5.5 cm under the rover (measured 0.736 m) and
-# 4.5 cm under a member (0.855 m), so a vessel may stand up to 8 cm lower.
+# touchdown point that gives about 3 cm per 100 kg: 5.5 cm under a rover of
+# 184 kg (measured 0.736 m), 10.4 cm under one of 347 kg, 4.5 cm under a
+# member of 144 kg in his suit (0.855 m). The heaviest the sessions make
+# (a rover of 410 kg, a member of 370 kg) stand about 12.5 cm lower.
 rp_rover_height=0.79
 rp_crew_height=0.90
-rp_height_below=0.08       # m
+rp_height_below=0.15       # m
 rp_height_above=0.05       # m
 rp_upright=2               # deg: the up axis from the vertical
 rp_rover_tilt=10           # deg: a rover on the ground tilted more than this is turning over

@@ -61,7 +61,10 @@ rp_init() {
   else
     rp_private_tmp=0
     rp_hostlog="/tmp/$rp_name.log"
-    echo "  (no mount namespace here: the port's log is the shared $rp_hostlog; run no other port meanwhile)"
+    echo "  (no mount namespace here: the port's log is the shared $rp_hostlog; sessions take turns)"
+    # One session at a time on this machine, whoever started it.
+    exec 8>>"/tmp/$rp_name.log.lock"
+    command -v flock >/dev/null 2>&1 && flock 8
   fi
   [ -f "$rp_master" ] && [ ! -f "$out/master-config.before" ] && cp "$rp_master" "$out/master-config.before"
   # The Sun, the Earth and the Moon: the planets the port's build provides.

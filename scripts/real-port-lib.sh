@@ -50,16 +50,18 @@ rp_init() {
   mkdir -p "$out"
   # The port writes its log to a fixed path, /tmp/<program>.log, which any
   # other port running on the machine writes too. Where the system allows
-  # it, the port runs with a /tmp of its own (a mount namespace in which
-  # $out/tmp is /tmp, the X server's sockets bound into it), so that
-  # sessions run side by side; elsewhere the log is the shared one.
+  # it, the port runs in a mount namespace in which that path is a file of
+  # the session's own ($out/tmp/<program>.log), so that sessions run side
+  # by side; elsewhere the log is the shared one.
   rp_tmp="$out/tmp"
-  mkdir -p "$rp_tmp/.X11-unix"
-  if unshare -m sh -c 'mount --bind "$1" /tmp' sh "$rp_tmp" 2>/dev/null; then
-    rp_private_tmp=1
-    rp_hostlog="$rp_tmp/$rp_name.log"
+  mkdir -p "$rp_tmp"
+  rp_hostlog="$rp_tmp/$rp_name.log"
+  : >"$rp_hostlog"
+  [ -e "/tmp/$rp_name.log" ] || : >>"/tmp/$rp_name.log" 2>/dev/null || true  # the mount point
+  if unshare -m sh -c 'mount --bind "$1" "$2"' sh "$rp_hostlog" "/tmp/$rp_name.log" 2>/dev/null; then
+    rp_private_log=1
   else
-    rp_private_tmp=0
+    rp_private_log=0
     rp_hostlog="/tmp/$rp_name.log"
     echo "  (no mount namespace here: the port's log is the shared $rp_hostlog; sessions take turns)"
     # One session at a time on this machine, whoever started it.
@@ -203,12 +205,15 @@ EOF
 
 # Starts the port on the scenario, in the background (rp_hostpid).
 rp_launch() {
-  rm -f "$rp_hostlog" "$port/Scenarios/(Current state).scn"
-  if [ "$rp_private_tmp" = 1 ]; then
-    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec unshare -m sh -c \
-      'mount --bind /tmp/.X11-unix "$1/.X11-unix" && mount --bind "$1" /tmp && shift && exec "$@"' \
-      sh "$rp_tmp" "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) >"$out/$1.out" 2>&1 &
+  rm -f "$port/Scenarios/(Current state).scn"
+  if [ "$rp_private_log" = 1 ]; then
+    : >"$rp_hostlog"
+    [ -e "/tmp/$rp_name.log" ] || : >>"/tmp/$rp_name.log"
+    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec unshare -m sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
+      sh "$rp_hostlog" "/tmp/$rp_name.log" "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
+      >"$out/$1.out" 2>&1 &
   else
+    rm -f "$rp_hostlog"
     (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
       >"$out/$1.out" 2>&1 &
   fi

@@ -22,8 +22,10 @@
 #                  (default build-real-port/out)
 # The port's program is the one executable program in the folder's root (set
 # PORT_PROGRAM to name another). The project is built in build-real-port/,
-# its port flavour installed into PORT_FOLDER; the scenarios, scripts and
-# system file the sessions write there are removed at the end.
+# its port flavour installed into PORT_FOLDER; the scenarios, scripts,
+# system file and records the sessions write there are removed at the end,
+# and so are the port's imgui.ini and the rover's OrbiterSound_Log.txt
+# when the run made them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -47,6 +49,11 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target DUSTRIDER1_p
   rover_meshes crew_addon_meshes simhost_cli DUSTRIDER1 crew_standin >/dev/null
 cmake --install "$build" --component port --prefix "$port" | grep -v "Up-to-date" || true
 
+# Files the port and the rover write into the port's folder in any run (the
+# port's window layout, the rover's sound log without the sound add-on):
+# removed at the end unless they were there before.
+new_files=()
+for f in "$port/imgui.ini" "$port/OrbiterSound_Log.txt"; do [ -e "$f" ] || new_files+=("$f"); done
 rp_init
 # What the sessions write into the port's folder goes at the end, whatever
 # happens; the project's installed files stay.
@@ -54,6 +61,7 @@ finish() {
   rp_cleanup
   local f
   while IFS= read -r f; do rm -f "$f"; done < <(rp_port_leftovers)
+  for f in "${new_files[@]}"; do rm -f "$f"; done
   rm -f "$out/master-config.before"
 }
 trap finish EXIT

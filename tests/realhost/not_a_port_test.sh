@@ -10,7 +10,7 @@ rm -rf "$work"
 mkdir -p "$work/no-program/Config" "$work/no-program/Modules" "$work/no-program/Scenarios" "$work/no-program/Script"
 cp -r "$work/no-program" "$work/fails"
 touch "$work/fails/Modules/libLuaInline.so" "$work/fails/Config/Moon.cfg"
-cp "$(type -P false)" "$work/fails/Orbiter"  # an ELF program that ends with an error at once
+cp "$(type -P false)" "$work/fails/host"  # an ELF program that ends with an error at once
 
 failed=0
 expect_failure() {  # expect_failure FOLDER MESSAGE

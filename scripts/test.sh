@@ -5,9 +5,16 @@
 # (build-mingw/, MinGW-w64) whose tests run under Wine; then the two modules
 # in Microsoft's C++ ABI for 64 and 32 bits (build-msvc64/, build-msvc32/,
 # clang) with their own tests, also under Wine. Warnings are errors.
-# ROVER_SKIP_WINE=1 leaves the Windows stages out.
+# ROVER_SKIP_WINE=1 leaves the Windows stages out. When a built folder of the
+# host's Linux port is found (ROVER_REAL_PORT, else ../shared/realhost/port
+# beside the checkout), the real-host stage plays the rover in copies of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The real-host stage's port folder (the stage is below); ensure-deps.sh
+# installs what the port needs to run when there is one.
+if [ -z "${ROVER_REAL_PORT:-}" ] && [ -d ../shared/realhost/port ]; then ROVER_REAL_PORT=../shared/realhost/port; fi
+if [ -n "${ROVER_REAL_PORT:-}" ] && [ -d "$ROVER_REAL_PORT" ]; then ROVER_REAL_PORT=$(cd "$ROVER_REAL_PORT" && pwd); fi
+export ROVER_REAL_PORT=${ROVER_REAL_PORT:-}
 scripts/ensure-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -28,8 +35,24 @@ for variant in normal sanitize; do
     -DROVER_WARNINGS_AS_ERRORS=ON -DROVER_TESTS=ON "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $variant tests"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE real-host)
 done
+
+# ---------------------------------------------------------------- real-host stage
+# The rover played in the host's Linux port: the sessions of
+# tests/realhost/, each in its own copy of the port in build/real-host/,
+# run as the CTest tests labelled real-host (`ctest -L real-host` alone).
+if [ -z "$ROVER_REAL_PORT" ]; then
+  echo "== real-host stage skipped: no port folder (ROVER_REAL_PORT is unset and there is no ../shared/realhost/port beside the checkout); docs/real-host.md says how to build the port and run the stage"
+  cmake -S . -B build -DROVER_REAL_PORT= >/dev/null
+else
+  echo "== real-host stage (port: $ROVER_REAL_PORT)"
+  cmake -S . -B build -DROVER_REAL_PORT="$ROVER_REAL_PORT" >/dev/null
+  cmake --build build -j "$jobs"
+  started=$(date +%s)
+  (cd build && ctest --output-on-failure -j "$jobs" -L real-host --no-tests=error)
+  echo "== real-host stage: $(( $(date +%s) - started )) s"
+fi
 
 if [ "${ROVER_SKIP_WINE:-0}" = 1 ]; then
   echo "== Windows build skipped (ROVER_SKIP_WINE=1)"

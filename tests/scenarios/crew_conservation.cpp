@@ -161,7 +161,7 @@ std::vector<std::string> check(sim::World &world, const std::vector<Member> &mem
 // One session: the world, its script and the choices made on the way.
 class Player {
 public:
-    explicit Player(uint64_t seed) : rng_(seed) {
+    Player(uint64_t seed, Moves moves) : rng_(seed), moves_(moves) {
         session_.seed = seed;
         session_.scenarioFile = "seed-" + std::to_string(seed) + ".scn";
         session_.scriptFile = "seed-" + std::to_string(seed) + ".script";
@@ -194,6 +194,7 @@ public:
                     act(t);
                     nextLook = t + rng_.real(0.1, 1.5);
                 } else {
+                    if (moves_ == Moves::KeysOnly) break;
                     if (!goingHome) {
                         goingHome = true;
                         homeBy = t + kHomeTime;
@@ -342,7 +343,8 @@ private:
         for (size_t i = 0; i < undocked.size(); ++i)
             for (size_t j = i + 1; j < undocked.size(); ++j)
                 if (distance(undocked[i], undocked[j]) < kDockingRange) dockable.push_back({undocked[i], undocked[j]});
-        const std::vector<std::string> out = walkers();
+        const std::vector<std::string> out = moves_ == Moves::All ? walkers() : std::vector<std::string>();
+        if (moves_ == Moves::KeysOnly) dockable.clear();
 
         enum Action { kSelect, kEva, kTransfer, kEject, kAirlock, kWalk, kWalkTo, kBoard, kDock, kUndock, kSaveLoad };
         const std::pair<Action, int> weights[] = {
@@ -356,7 +358,7 @@ private:
             {kBoard, out.empty() ? 0 : 3},
             {kDock, dockable.empty() ? 0 : 2},
             {kUndock, docked.empty() ? 0 : 1},
-            {kSaveLoad, session_.loads < kMaxLoads ? 1 : 0},
+            {kSaveLoad, moves_ == Moves::All && session_.loads < kMaxLoads ? 1 : 0},
         };
         int total = 0;
         for (const auto &[action, weight] : weights) total += weight;
@@ -379,7 +381,7 @@ private:
             const auto &[from, to] = rng_.pick(across);
             key(t, from, "E");
             if (rng_.chance(40)) key(t, to, "D");
-            if (rng_.chance(40)) saveAndLoad(t);
+            if (moves_ == Moves::All && rng_.chance(40)) saveAndLoad(t);
             break;
         }
         case kEject: key(t, rng_.pick(withCrew), "ESCAPE"); break;
@@ -445,6 +447,7 @@ private:
     }
 
     Random rng_;
+    Moves moves_;
     Session session_;
     std::vector<Rover> rovers_;
     std::vector<Member> members_;
@@ -456,7 +459,7 @@ private:
 
 }  // namespace
 
-Session run(uint64_t seed) { return Player(seed).play(); }
+Session run(uint64_t seed, Moves moves) { return Player(seed, moves).play(); }
 
 std::string reproduction(const Session &s, const std::string &folder, const std::string &program) {
     std::ofstream(folder + "/" + s.scenarioFile, std::ios::binary) << s.scenario;

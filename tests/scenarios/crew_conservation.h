@@ -33,10 +33,16 @@ struct Session {
     std::string finalScenario;             // the scenario as it stood at the end
 };
 
+// What a session's actions may be: all of them, or only the rovers' keys
+// (select, EVA, transfer, ejection, airlock), which a player's keys give in
+// any host: no crew vessel commands, docking, save and load, and no last
+// phase in which the walkers go home.
+enum class Moves { All, KeysOnly };
+
 // Plays the seed's session in the working directory, which must be a host
 // installation with the crew add-on (Modules/, Config/Vessels/, the add-on's
 // presence file): its scenario, script and saved files are written there.
-Session run(uint64_t seed);
+Session run(uint64_t seed, Moves moves = Moves::All);
 
 // The failing session's scenario and script written to folder, and how to
 // play them with the program: the text a failure prints.

@@ -676,17 +676,6 @@ bool subStep(World::Impl &world, Body &b, double h) {
     b.x = add(b.x, scale(add(v0, b.v), h / 2));
     b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 
-    // Coming to rest where it stands, as the real host lands a vessel.
-    Vessel &root = *b.members[0].vessel;
-    const bool quiet = dot(b.v, b.v) <= kLandingCreep * kLandingCreep && dot(b.w, b.w) <= kLandingTurn * kLandingTurn &&
-                       isZero(a.force) && isZero(a.torque) && touching(b);
-    root.quietTime = quiet ? root.quietTime + h : 0;
-    if (root.quietTime >= kLandingTime - 1e-9) {
-        b.v = _V(0, 0, 0);
-        b.w = _V(0, 0, 0);
-        root.quietTime = 0;
-        b.resting = true;
-    }
     return true;
 }
 
@@ -734,7 +723,27 @@ void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
         moved = subStep(world, b, h) || moved;
         left = h < left ? left - h : 0;
     }
-    if (moved) writeBack(b);
+    if (!moved) return;
+    // Coming to rest where it stands, as the real host lands a vessel: it
+    // looks at where the vessel stands from one step to the next (what a
+    // module set in between included), as the host looks from frame to frame.
+    const VECTOR3 from = root.stepEndPosition;
+    const MATRIX3 turnedFrom = root.stepEndRotation;
+    const MATRIX3 change = mul(transpose(turnedFrom), b.R);
+    const double turn = std::acos(std::clamp((change.m11 + change.m22 + change.m33 - 1) / 2, -1.0, 1.0));  // rad
+    const VECTOR3 moved3 = sub(b.x, from);
+    const bool quiet = dot(moved3, moved3) <= kLandingCreep * kLandingCreep * dt * dt && turn <= kLandingTurn * dt &&
+                       !engaged(group) && touching(b);
+    root.quietTime = quiet ? root.quietTime + dt : 0;
+    root.stepEndPosition = b.x;
+    root.stepEndRotation = b.R;
+    if (root.quietTime >= kLandingTime - 1e-9) {
+        b.v = _V(0, 0, 0);
+        b.w = _V(0, 0, 0);
+        root.quietTime = 0;
+        b.resting = true;
+    }
+    writeBack(b);
 }
 
 // A vessel placed below the ground is put on it, with its docked vessels:

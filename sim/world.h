@@ -167,6 +167,10 @@ public:
     bool landed = false;
     double quietTime = 0;       // s in contact and nearly still, towards coming to rest
     double releaseLeft = 0;     // s it still stands after a force released it from rest
+    // Where its body's centre of mass and attitude stood at the end of the
+    // last step that moved it, for coming to rest.
+    VECTOR3 stepEndPosition{};
+    MATRIX3 stepEndRotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     // Placed by anything but the motion (created, or its position, attitude
     // or touchdown points set) since the last step: the next step puts a
     // vessel so placed below the ground on it, with a warning.

@@ -112,6 +112,13 @@ struct FaultWorld {
         EXPECT_TRUE(exists(carrier)) << world.debugText();
         return s;
     }
+    // The walking crew vessel stands 1 m from the rover's centre, in its
+    // airlock box, wherever the rover stands (docked, it stands on the
+    // other's roof), and asks to board.
+    void board(OBJHANDLE walker, OBJHANDLE rover) {
+        const VECTOR3 at = world.find(rover)->position;
+        board(walker, _V(at.x, at.y, at.z + 1));
+    }
     // The walking crew vessel stands there and asks to board.
     void board(OBJHANDLE walker, VECTOR3 pos) {
         ASSERT_TRUE(world.setPosition(walker, pos));
@@ -452,7 +459,7 @@ TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheW
         EXPECT_EQ(w.crew(b).size(), 0u);  // nobody made up from old bytes
         EXPECT_EQ(w.aboard("Ann_Lee"), 0);
         // Nothing blocks the receiver's next arrival.
-        w.board(bo, _V(3, 0, 1));
+        w.board(bo, b);
         w.world.step();
         EXPECT_EQ(w.aboard("Bo_Rand"), 1);
     }
@@ -654,7 +661,7 @@ TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
         auto [a, b, bo] = w.sendAnnToB();
         if (c.wait == kAirlockClosed) w.key(b, OAPI_KEY_D);
         if (c.wait == kSeatTaken) {
-            w.board(bo, _V(3, 0, 1));
+            w.board(bo, b);
             w.world.step();
             ASSERT_EQ(w.aboard("Bo_Rand"), 1);
         }
@@ -701,7 +708,7 @@ TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDo
     auto [a, b, bo] = w.sendAnnToB("A", "B");
     w.rover("C", "RIDERUMMU", "UMMUCREW Pilo-Cy_Dunn-30-60-70", _V(20, 0, 0));
     w.rover("D", "DUSTRIDER", "UMMUCREW Sci-Di_Hale-44-66-55", _V(23, 0, 0));
-    w.board(bo, _V(3, 0, 1));
+    w.board(bo, b);
     w.world.step();
     w.reload();
     a = w.handle("A");
@@ -720,7 +727,7 @@ TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDo
     ASSERT_TRUE(w.world.undock(b, 0));
     w.eva(b, "UMmu_Doc-Bo_Rand");
     EXPECT_EQ(w.world.find(b)->childPoints[0]->rot.z, 0.0);  // the free seat is Ann's
-    w.board(w.handle("UMmu_Doc-Bo_Rand"), _V(3, 0, 1));
+    w.board(w.handle("UMmu_Doc-Bo_Rand"), b);
     w.world.step();
     ASSERT_EQ(w.crew(b).size(), 1u);
     EXPECT_EQ(w.crew(b)[0], "  " + std::string(kAnn));
@@ -735,7 +742,7 @@ TEST(CrewFaults, ACrewVesselBroughtBackWithoutItsRecordIsRemovedAndBlocksNothing
     // way. After the load the receiver removes it; a new transfer goes.
     FaultWorld w;
     auto [a, b, bo] = w.sendAnnToB();
-    w.board(bo, _V(3, 0, 1));
+    w.board(bo, b);
     w.world.step();
     fs::remove(fs::path(w.dir.path()) / kTransferFile);
     EXPECT_EQ(w.arriving("Ann_Lee"), 0);
@@ -749,7 +756,7 @@ TEST(CrewFaults, ACrewVesselBroughtBackWithoutItsRecordIsRemovedAndBlocksNothing
     EXPECT_EQ(w.crew(b).size(), 0u);
     w.key(b, OAPI_KEY_E);  // nobody aboard: nothing to send
     OBJHANDLE bo2 = w.handle("UMmu_Doc-Bo_Rand");
-    w.board(bo2, _V(3, 0, 1));
+    w.board(bo2, b);
     w.world.run(2);
     EXPECT_EQ(w.aboard("Bo_Rand"), 1);
 }

@@ -88,6 +88,16 @@ struct FaultWorld {
         world.setFocus(rover);
         return world.pressKey(k);
     }
+    // Undocked from the rover it was laid out on (docked, it stands on the
+    // other's roof), the rover is set down on the ground beside it again.
+    bool undockAndSetDown(OBJHANDLE rover, const VECTOR3 &at) {
+        if (!world.undock(rover, 0)) return false;
+        world.setAttitude(rover, MATRIX3{{1, 0, 0, 0, 1, 0, 0, 0, 1}});
+        world.setPosition(rover, at);
+        world.setVelocity(rover, _V(0, 0, 0));
+        world.setAngularVelocity(rover, _V(0, 0, 0));
+        return world.setLanded(rover);
+    }
     // The member leaves on EVA and stands at the rover's EVA position.
     OBJHANDLE eva(OBJHANDLE rover, const std::string &walkerName) {
         key(rover, OAPI_KEY_E);
@@ -112,12 +122,13 @@ struct FaultWorld {
         EXPECT_TRUE(exists(carrier)) << world.debugText();
         return s;
     }
-    // The walking crew vessel stands 1 m from the rover's centre, in its
-    // airlock box, wherever the rover stands (docked, it stands on the
-    // other's roof), and asks to board.
+    // The walking crew vessel is 1 m above the rover's centre, in its
+    // airlock box, wherever the rover stands (docked, it stands upside down
+    // on the other's roof: 1 m above it is outside the other's box), and asks
+    // to board.
     void board(OBJHANDLE walker, OBJHANDLE rover) {
         const VECTOR3 at = world.find(rover)->position;
-        board(walker, _V(at.x, at.y, at.z + 1));
+        board(walker, _V(at.x, at.y + 1, at.z));
     }
     // The walking crew vessel stands there and asks to board.
     void board(OBJHANDLE walker, VECTOR3 pos) {
@@ -683,7 +694,7 @@ TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
             w.world.run(3);
             EXPECT_EQ(w.arriving("Ann_Lee"), 1);  // waiting for the seat
             EXPECT_TRUE(w.exists("UMmuTRover_B"));
-            ASSERT_TRUE(w.world.undock(b, 0));  // so that Bo goes out, not across
+            ASSERT_TRUE(w.undockAndSetDown(b, _V(3, 0, 0)));  // so that Bo goes out, not across
             w.eva(b, "UMmu_Doc-Bo_Rand");
         }
         w.world.run(2);
@@ -724,7 +735,7 @@ TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDo
     w.world.step();
     EXPECT_EQ(w.aboard("Cy_Dunn-30-60-70"), 1);
     // Bo leaves B: Ann takes the seat kept for her, not Bo walking back in.
-    ASSERT_TRUE(w.world.undock(b, 0));
+    ASSERT_TRUE(w.undockAndSetDown(b, _V(3, 0, 0)));
     w.eva(b, "UMmu_Doc-Bo_Rand");
     EXPECT_EQ(w.world.find(b)->childPoints[0]->rot.z, 0.0);  // the free seat is Ann's
     w.board(w.handle("UMmu_Doc-Bo_Rand"), b);
@@ -749,7 +760,7 @@ TEST(CrewFaults, ACrewVesselBroughtBackWithoutItsRecordIsRemovedAndBlocksNothing
     w.reload();
     ASSERT_TRUE(w.exists("UMmuTRover_B"));
     b = w.handle("Rover B");
-    ASSERT_TRUE(w.world.undock(b, 0));
+    ASSERT_TRUE(w.undockAndSetDown(b, _V(3, 0, 0)));
     w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat: the receiver looks
     w.world.run(2);
     EXPECT_FALSE(w.exists("UMmuTRover_B"));

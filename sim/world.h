@@ -20,7 +20,8 @@
 // angular velocity, thruster and rudder levels, the landed status) through
 // the World setters below or the Vessel record; every reading derives from
 // it. A landed vessel rests: velocity and angular velocity exactly 0 until
-// a force exceeds what static friction holds, or its state is changed.
+// a thruster fires or a force is added (as the real host releases a landed
+// vessel), or its state is changed.
 //
 // Handles. Every handle the host gives out (vessels, thrusters, groups,
 // tanks, docks, attachment points, animation components, meshes, scenario

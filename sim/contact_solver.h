@@ -22,7 +22,7 @@
 namespace sim {
 
 // The deepest compression a touchdown point's spring counts (m; host's
-// Vessel::AddSurfaceForces, the depth held to 1 m).
+// Vessel.cpp, surface forces: the depth held to 1 m).
 constexpr double kMaxCompression = 1.0;
 
 class ContactSolver {

@@ -51,7 +51,7 @@ MATRIX3 transposed(const MATRIX3 &m) { return MATRIX3{{m.m11, m.m21, m.m31, m.m1
 
 }  // namespace
 
-// As the real host joins two vessels (its super-structure's Add): the
+// As the real host joins two vessels (its SuperVessel.cpp): the
 // vessel docking (the later in the host's list) is turned so that its
 // port's approach direction is opposite the other port's and its reference
 // direction is the other's, and moved so that the ports coincide. Vessels

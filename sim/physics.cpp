@@ -84,26 +84,26 @@ constexpr double kPlacedDepth = 4.0;
 // touchdown axis (first point from the middle of the second and third) and
 // across it: the coefficient times the spring's push at a compression of at
 // most kFrictionDepth, against the point's speed, fading below kFadeSpeed.
-constexpr double kFrictionDepth = 0.1;  // m (Vessel::AddSurfaceForces, press for friction)
-constexpr double kFadeSpeed = 10.0;     // m/s (Vessel::AddSurfaceForces, fade below it)
+constexpr double kFrictionDepth = 0.1;  // m (host's Vessel.cpp, surface forces: press for friction)
+constexpr double kFadeSpeed = 10.0;     // m/s (host's Vessel.cpp, surface forces: fade below it)
 constexpr double kFadeScale = 0.1;      // s/m: the fade is sqrt(kFadeScale x speed) (the same law)
 // The host holds a vessel's total friction along each axis to what stops
 // its centre of mass in one of its own steps; it takes one step per frame,
 // so the law is written here with the frame of its fixed step, 0.05 s
-// (Vessel::AddSurfaceForces, the limit against velocity reversal).
+// (host's Vessel.cpp, surface forces: the limit against velocity reversal).
 constexpr double kFrictionStopTime = 0.05;  // s
 // The suspension of a vessel without touchdown points (its origin): the
-// host's default points' (N/m, N s/m; Vessel constructor).
+// host's default points' (N/m, N s/m; host's Vessel.cpp, defaults).
 constexpr double kDefaultStiffness = 1e6;
 constexpr double kDefaultDamping = 1e5;
-// Coming to rest (VesselBase::CheckLanded): in contact, no force applied,
+// Coming to rest (host's VesselBase.cpp, landing check): in contact, no force applied,
 // moving less than kLandingCreep (1e-4 m^2/s of squared distance over 0.1 s)
 // and turning slower than kLandingTurn, for kLandingTime.
 constexpr double kLandingCreep = 0.0316227766016838;  // m/s: sqrt(1e-4 / 0.1)
 constexpr double kLandingTurn = 1e-4;                  // rad/s
 constexpr double kLandingTime = 5.0;                   // s
 // A vessel at rest that a force acts on is released and stands still for
-// one frame, moving from the next (Vessel::Update, landed state); the host
+// one frame, moving from the next (host's Vessel.cpp, landed update); the host
 // takes one step per frame, so the frame is written here as its fixed
 // step's.
 constexpr double kReleaseTime = 0.05;  // s

@@ -198,7 +198,7 @@ namespace {
 // has not been set here counts as having it.
 constexpr double kDefaultEmptyMass = 1e3;
 // The suspension the three-point form gives a vessel of the default empty
-// mass (N/m; host's VESSEL::SetTouchdownPoints, three-point form).
+// mass (N/m; host's Vessel.cpp, three-point touchdown form).
 constexpr double kDefaultStiffness = 1e6;
 // Stiffness per kg of empty mass otherwise ((N/m)/kg; the same law).
 constexpr double kStiffnessPerKg = 20.0;

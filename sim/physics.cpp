@@ -729,11 +729,13 @@ void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
     // module set in between included), as the host looks from frame to frame.
     const VECTOR3 from = root.stepEndPosition;
     const MATRIX3 turnedFrom = root.stepEndRotation;
+    // The turn between the two attitudes is at most kLandingTurn dt where
+    // the cosine of its angle, (trace - 1) / 2, is at least that angle's.
     const MATRIX3 change = mul(transpose(turnedFrom), b.R);
-    const double turn = std::acos(std::clamp((change.m11 + change.m22 + change.m33 - 1) / 2, -1.0, 1.0));  // rad
+    const double cosine = (change.m11 + change.m22 + change.m33 - 1) / 2;
     const VECTOR3 moved3 = sub(b.x, from);
-    const bool quiet = dot(moved3, moved3) <= kLandingCreep * kLandingCreep * dt * dt && turn <= kLandingTurn * dt &&
-                       !engaged(group) && touching(b);
+    const bool quiet = dot(moved3, moved3) <= kLandingCreep * kLandingCreep * dt * dt &&
+                       cosine >= std::cos(std::min(kLandingTurn * dt, 3.0)) && !engaged(group) && touching(b);
     root.quietTime = quiet ? root.quietTime + dt : 0;
     root.stepEndPosition = b.x;
     root.stepEndRotation = b.R;

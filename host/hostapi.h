@@ -108,6 +108,16 @@ typedef struct {
     DWORD flag[10];
 } VESSELSTATUS;
 
+// A touchdown point with its own suspension and friction, for the list form
+// of SetTouchdownPoints.
+typedef struct {
+    VECTOR3 pos;       // vessel frame (m)
+    double stiffness;  // N/m
+    double damping;    // N s/m
+    double mu;         // friction coefficient across the vessel (and along it from the fourth point on)
+    double mu_lng;     // friction coefficient along the vessel, first three points
+} TOUCHDOWNVTX;
+
 // ---------------------------------------------------------------- values
 
 enum THGROUP_TYPE {
@@ -209,6 +219,8 @@ public:
     void SetTrimScale(double scale) const;
     void SetCameraOffset(const VECTOR3 &co) const;
     void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const;
+    void SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, int ntdvtx) const;
+    void SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const;
     void EnableTransponder(bool enable) const;
     void EnableIDS(DOCKHANDLE hDock, bool bEnable) const;
 #if ROVER_HOST_PORT

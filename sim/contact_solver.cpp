@@ -1,4 +1,4 @@
-// The ground contact of one rigid body in one sub-step (see contact_solver.h).
+// The ground's push on one rigid body in one sub-step (see contact_solver.h).
 #include "contact_solver.h"
 
 #include <algorithm>
@@ -8,167 +8,64 @@ namespace sim {
 
 namespace {
 
-constexpr int kMaxSweeps = 16;            // over the contact points, at most
-constexpr double kSweepTolerance = 5e-5;  // m/s: settled when no row would change its point's speed by more
+// A damper that is not there still needs a give to be solved with: this
+// little, in N s/m, changes no push that a test or a player can see.
+constexpr double kLeastDamping = 1e-9;
 
 }  // namespace
 
-void ContactSolver::start(double h, double inverseMass, const MATRIX3 &inverseInertia, double gravity) {
+void ContactSolver::start(double h, double inverseMass, const MATRIX3 &inverseInertia) {
     h_ = h;
     inverseMass_ = inverseMass;
     inverseInertia_ = inverseInertia;
-    gravity_ = gravity;
     touches_.clear();
 }
 
-void ContactSolver::fill(Row &k, const VECTOR3 &dir, const VECTOR3 &r, double give) const {
-    k.dir = dir;
-    k.arm = cross(r, dir);
-    k.turn = mul(inverseInertia_, k.arm);
-    k.mass = 1.0 / (inverseMass_ + dot(k.arm, k.turn) + give);
-    k.total = 0;
-    k.slack = kSweepTolerance * k.mass;
-}
-
-void ContactSolver::add(const VECTOR3 &r, double depth, double mass, const VECTOR3 &forward, const VECTOR3 &across) {
-    const double stiffness = mass * kContactFrequency * kContactFrequency;  // N/m
-    const double damping = 2 * kDampingRatio * mass * kContactFrequency;   // N s/m
-    // The spring's impulse is h (k depth' - c speed'), with the depth and
-    // upward speed at the end of the sub-step (depth' = depth - h speed').
-    const double resistance = damping + h_ * stiffness;  // N s/m
+void ContactSolver::add(const VECTOR3 &r, double depth, double speed, double stiffness, double damping) {
     Touch &t = touches_.emplace_back();
-    t.softness = 1.0 / (h_ * resistance);
-    t.target = stiffness * depth * h_ * t.softness;  // stiffness depth / resistance
-    fill(t.up, _V(0, 1, 0), r, t.softness);
-    t.up.total = mass * gravity_ * h_;  // its share of the weight: where the sweeps start
-    fill(t.forward, forward, r, 0);
-    fill(t.across, across, r, 0);
+    t.arm = cross(r, _V(0, 1, 0));
+    t.turn = mul(inverseInertia_, t.arm);
+    // The push over the sub-step is h (k depth - c speed) at the mean of
+    // both ends (the trapezoidal rule: second order, and no damping of its
+    // own at any sub-step), with depth' = depth - h (speed + speed') / 2:
+    // h k depth - R (speed + speed'), R = h^2 k / 4 + h c / 2, while the
+    // depth is below the compression limit; beyond it the spring's part is
+    // the limit's, whatever the speed.
+    const double spring = depth - kMaxCompression < 0 ? stiffness * depth : stiffness * kMaxCompression;  // N
+    const double give = (depth - kMaxCompression < 0 ? h_ * h_ * stiffness / 4 : 0) + h_ * damping / 2;    // N s^2/m
+    const double resistance = std::max(give, h_ * kLeastDamping);
+    t.softness = 1.0 / resistance;
+    t.target = h_ * spring / resistance - speed;
 }
 
 void ContactSolver::solve(VECTOR3 &velocity, VECTOR3 &angularVelocity) {
     const size_t n = touches_.size();
+    if (n == 0) return;
     coupling_.resize(n * n);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j)
             coupling_[i * n + j] =
-                inverseMass_ + dot(touches_[i].up.arm, touches_[j].up.turn) + (i == j ? touches_[i].softness : 0);
-    factored_ = false;
-
-    // The velocities are worked on in copies, by component, which the
-    // compiler keeps in registers (the rows written cannot be them): this is
-    // the innermost loop of the physics.
-    double vx = velocity.x, vy = velocity.y, vz = velocity.z;
-    double wx = angularVelocity.x, wy = angularVelocity.y, wz = angularVelocity.z;
-    auto turn = [&](const Row &k, double impulse) {
-        wx += k.turn.x * impulse;
-        wy += k.turn.y * impulse;
-        wz += k.turn.z * impulse;
-    };
-    auto push = [&] {  // the springs' changes found
-        for (size_t i = 0; i < n; ++i) {
-            touches_[i].up.total += change_[i];
-            vy += change_[i] * inverseMass_;
-            turn(touches_[i].up, change_[i]);
-        }
-    };
-    // Friction: what the row's total becomes for the impulse that stops the
-    // point along it, within the limit.
-    auto stop = [&](const Row &k, double limit) {
-        const double speed = k.dir.x * vx + k.dir.z * vz + k.arm.x * wx + k.arm.y * wy + k.arm.z * wz;
-        return std::clamp(k.total - speed * k.mass, -limit, limit);
-    };
-    auto rub = [&](Row &k, double limit) {
-        const double total = stop(k, limit);
-        const double impulse = total - k.total;
-        k.total = total;
-        vx += k.dir.x * impulse * inverseMass_;
-        vz += k.dir.z * impulse * inverseMass_;
-        turn(k, impulse);
-    };
-    // Whether no row would change its point's speed by more than
-    // kSweepTolerance: every row asked at the same velocities, so that the
-    // question costs no chain of updates. Leaves the springs' changes for
-    // these velocities in change_.
-    auto settled = [&] {
-        springs(_V(vx, vy, vz), _V(wx, wy, wz));
-        bool still = true;
-        for (size_t i = 0; i < n; ++i) {
-            const Touch &t = touches_[i];
-            still = still && std::fabs(change_[i]) <= t.up.slack &&
-                    std::fabs(stop(t.forward, kFrictionForward * t.up.total) - t.forward.total) <= t.forward.slack &&
-                    std::fabs(stop(t.across, kFrictionAcross * t.up.total) - t.across.total) <= t.across.slack;
-        }
-        return still;
-    };
-
-    // The solver starts from each point carrying its share of the weight
-    // and rolling on it, where a body driving on the ground ends: rolling
-    // friction, low on the wheels, shifts the weight between them, which
-    // the springs then take up in their first solution.
-    for (Touch &t : touches_) {
-        vy += t.up.total * inverseMass_;
-        turn(t.up, t.up.total);
-        rub(t.forward, kFrictionForward * t.up.total);
-    }
-    springs(_V(vx, vy, vz), _V(wx, wy, wz));
-    push();
-    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-        for (Touch &t : touches_) {
-            rub(t.forward, kFrictionForward * t.up.total);
-            rub(t.across, kFrictionAcross * t.up.total);
-        }
-        if (settled()) break;
-        push();
-    }
-    velocity = _V(vx, vy, vz);
-    angularVelocity = _V(wx, wy, wz);
-}
-
-// A point whose push would turn into a pull lets go, and the others are
-// solved again without it.
-void ContactSolver::springs(const VECTOR3 &v, const VECTOR3 &w) {
-    const size_t n = touches_.size();
+                inverseMass_ + dot(touches_[i].arm, touches_[j].turn) + (i == j ? touches_[i].softness : 0);
+    factor();
     change_.assign(n, 0.0);
-    missing_.resize(n);  // m/s of upward speed each point's spring still asks for
-    candidates_.clear();
     for (size_t i = 0; i < n; ++i) {
         const Touch &t = touches_[i];
-        missing_[i] = t.target - (v.y + dot(t.up.arm, w)) - t.softness * t.up.total;
-        if (t.up.total > 0 || missing_[i] > 0) candidates_.push_back(i);
+        const double missing = t.target - (velocity.y + dot(t.arm, angularVelocity));  // m/s
+        for (size_t k = 0; k < n; ++k) change_[k] += inverse_[k * n + i] * missing;
     }
-    for (;;) {
-        if (!factored_ || candidates_ != set_) factor();
-        const size_t m = set_.size();
-        bool lets = false;  // a point lets go
-        for (size_t k = 0; k < m; ++k) {
-            double sum = 0;
-            for (size_t j = 0; j < m; ++j) sum += inverse_[k * m + j] * missing_[set_[j]];
-            change_[set_[k]] = sum;
-            lets = lets || touches_[set_[k]].up.total + sum < 0;
-        }
-        if (!lets) return;
-        candidates_.clear();
-        for (size_t i : set_) {
-            const double total = touches_[i].up.total;
-            if (total + change_[i] >= 0) {
-                candidates_.push_back(i);
-                continue;
-            }
-            change_[i] = -total;  // to no push at all; the others then make up for it
-            for (size_t j = 0; j < n; ++j) missing_[j] += coupling_[j * n + i] * total;
-        }
+    for (size_t i = 0; i < n; ++i) {
+        velocity.y += change_[i] * inverseMass_;
+        angularVelocity = sim::add(angularVelocity, scale(touches_[i].turn, change_[i]));
     }
 }
 
-// Each sweep then finds the pushes by one product with the inverse. Three
-// points (a vessel on its wheels) by cofactors, with a single division; any
-// other number by the Cholesky factor.
+// Three points (a vessel on its wheels) by cofactors, with a single
+// division; any other number by the Cholesky factor (the coupling is
+// symmetric and positive definite).
 void ContactSolver::factor() {
-    set_ = candidates_;
-    factored_ = true;
-    const size_t n = touches_.size(), m = set_.size();
+    const size_t m = touches_.size();
     inverse_.resize(m * m);
-    auto a = [&](size_t i, size_t j) { return coupling_[set_[i] * n + set_[j]]; };
+    auto a = [&](size_t i, size_t j) { return coupling_[i * m + j]; };
     if (m == 3) {
         const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1), c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2),
                      c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);

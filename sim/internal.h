@@ -217,6 +217,8 @@ struct World::Impl {  // hidden, as declared in world.h
     bool standsAsItRested(const Vessel &v, double heightBefore, const MATRIX3 &rotationBefore,
                           bool restingBefore) const;
     void resolvePendingDocks();
+    // Lays two vessels being docked out at their ports (docking.cpp).
+    void joinAtPorts(Vessel &a, const Vessel::Dock &da, Vessel &b, const Vessel::Dock &db);
     void updateVisuals();  // visuals.cpp
     void dropVisual(Vessel &v);
 

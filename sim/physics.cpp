@@ -6,15 +6,24 @@
 // directly or through others, move as one rigid body; docking joins their
 // momenta.
 //
-// The sub-step. Each touchdown point is a spring and damper whose stiffness
-// comes from a fixed natural frequency with the share of the weight the
-// point carries; seen from the point, where turning the body about its
-// centre of mass makes it lighter, the spring rings faster. The contacts are
-// integrated implicitly (contact_solver.h), which keeps them stable at any
-// sub-step; for accuracy a sub-step spans at most one radian of the fastest
-// of these oscillations, a turn of the body of kMaxTurn, and kMaxSubStep. A
-// rover on its three wheels takes one sub-step per 20 ms host step, where an
-// explicit spring would need 1 ms sub-steps.
+// The ground is the real host's (see the constants below, each with the
+// host's file and law, and docs/real-host.md): each touchdown point below
+// the ground is a spring and damper of its own stiffness and damping (set by
+// the vessel's touchdown set-up, as the host derives them), pushing with at
+// most kMaxCompression of its depth, with friction along the vessel's
+// touchdown axis and across it, each the point's coefficient times its
+// spring's push at no more than kFrictionDepth of compression, fading as the
+// square root of the point's speed below kFadeSpeed. The host integrates
+// these once per frame; here they are integrated in sub-steps, so that the
+// result does not depend on the host's step. Where the host's laws name its
+// frame (how far friction may stop a vessel, the frame a released vessel
+// stands still), the frame of its fixed step of 0.05 s is taken.
+//
+// The sub-step: the springs are integrated implicitly (contact_solver.h),
+// which keeps the stiffest of them stable at any sub-step; for accuracy a
+// sub-step spans at most one radian of the fastest of these oscillations
+// (each point's stiffness over the body's effective mass at it), a turn of
+// the body of kMaxTurn, and kMaxSubStep.
 //
 // One sub-step of a body:
 //  1. applied forces: thrusters (level times maximum thrust along their
@@ -24,20 +33,23 @@
 //     the torque with the gyroscopic term, by a fourth-order Runge-Kutta step
 //     of Euler's equations, so that a body spinning freely keeps its energy
 //     at long sub-steps too;
-//  2. ground contact, for the points below the ground only: springs, dampers
-//     and friction, as impulses (contact_solver.h);
-//  3. position and attitude follow the mean of the velocities at both ends of
+//  2. friction at the points below the ground, from the velocities at the
+//     start of the sub-step, as impulses;
+//  3. the springs and dampers of those points, as impulses (contact_solver.h);
+//  4. position and attitude follow the mean of the velocities at both ends of
 //     the sub-step: exact under constant forces, and at rest where both are 0.
 //
-// Rest: a body that has stayed in contact and slower than kQuietSpeed for
-// kQuietTime comes to rest: velocity and angular velocity exactly 0, status
-// landed, set on its lowest contact point at the ground, as a vessel landed
-// by a scenario stands. A resting body does not move at all, to the bit,
-// until its applied forces exceed what static friction (and its weight)
-// holds, or a test moves it (anything but zero velocity, or no contact,
-// wakes it), or a module sets its state other than as it stood: a state set
-// that moves it along the plain and turns it about the vertical, without a
-// velocity, leaves it at rest (World::Impl::standsAsItRested).
+// Rest, as the host lands a vessel: a body in contact that no force moves,
+// slower than kLandingCreep and turning slower than kLandingTurn for
+// kLandingTime, comes to rest where it stands: velocity and angular velocity
+// exactly 0, status landed. A resting body does not move at all, to the bit,
+// until a thruster fires or a force is added (it is released, stands still
+// for kReleaseTime and then moves), or a test moves it (anything but zero
+// velocity, or no contact, wakes it), or a module sets its state other than
+// as it stood: a state set that moves it along the plain and turns it about
+// the vertical, without a velocity, leaves it at rest
+// (World::Impl::standsAsItRested). A vessel set down as landed stands where
+// its springs carry its weight.
 //
 // Placed below the ground (by a scenario, a state set, new touchdown points)
 // deeper than the springs would hold it: at the next step the vessel is put
@@ -58,14 +70,43 @@ constexpr double kMaxSubStep = 0.02;        // s
 constexpr double kMinSubStep = 1e-4;        // s, however fast a body spins
 constexpr double kContactRadians = 1.0;     // rad of the fastest contact oscillation in one sub-step
 constexpr double kMaxTurn = 0.05;           // rad a body turns in one sub-step
-constexpr double kQuietSpeed = 1e-3;        // m/s, and rad/s
-constexpr double kQuietTime = 0.2;          // s quiet in contact before coming to rest
 constexpr double kContactTolerance = 1e-3;  // m above the ground still counts as contact
 // A vessel placed deeper than this many times the compression under its own
 // weight is set on the ground: the springs would push it out faster than it
 // would fall from that depth, where from shallower they push it out gently,
 // never off the ground.
 constexpr double kPlacedDepth = 4.0;
+
+// The real host's ground, its laws and constants (host's Vessel.cpp and
+// VesselBase.cpp at the port's revision named in docs/real-host.md).
+//
+// Friction at each touchdown point below the ground, along the vessel's
+// touchdown axis (first point from the middle of the second and third) and
+// across it: the coefficient times the spring's push at a compression of at
+// most kFrictionDepth, against the point's speed, fading below kFadeSpeed.
+constexpr double kFrictionDepth = 0.1;  // m (host's Vessel.cpp, surface forces: press for friction)
+constexpr double kFadeSpeed = 10.0;     // m/s (host's Vessel.cpp, surface forces: fade below it)
+constexpr double kFadeScale = 0.1;      // s/m: the fade is sqrt(kFadeScale x speed) (the same law)
+// The host holds a vessel's total friction along each axis to what stops
+// its centre of mass in one of its own steps; it takes one step per frame,
+// so the law is written here with the frame of its fixed step, 0.05 s
+// (host's Vessel.cpp, surface forces: the limit against velocity reversal).
+constexpr double kFrictionStopTime = 0.05;  // s
+// The suspension of a vessel without touchdown points (its origin): the
+// host's default points' (N/m, N s/m; host's Vessel.cpp, defaults).
+constexpr double kDefaultStiffness = 1e6;
+constexpr double kDefaultDamping = 1e5;
+// Coming to rest (host's VesselBase.cpp, landing check): in contact, no force applied,
+// moving less than kLandingCreep (1e-4 m^2/s of squared distance over 0.1 s)
+// and turning slower than kLandingTurn, for kLandingTime.
+constexpr double kLandingCreep = 0.0316227766016838;  // m/s: sqrt(1e-4 / 0.1)
+constexpr double kLandingTurn = 1e-4;                  // rad/s
+constexpr double kLandingTime = 5.0;                   // s
+// A vessel at rest that a force acts on is released and stands still for
+// one frame, moving from the next (host's Vessel.cpp, landed update); the host
+// takes one step per frame, so the frame is written here as its fixed
+// step's.
+constexpr double kReleaseTime = 0.05;  // s
 
 VECTOR3 unit(const VECTOR3 &v) {
     double l = length(v);
@@ -128,13 +169,21 @@ struct Member {
     double mass;
     MATRIX3 q;                // vessel frame -> body frame
     VECTOR3 o;                // vessel origin from the centre of mass, body frame
-    VECTOR3 forward, across;  // its points' horizontal friction axes, global frame, this sub-step
+    VECTOR3 along, across;  // its friction axes over the ground, global frame, this sub-step
 };
 
 struct ContactPoint {
     VECTOR3 r;      // from the centre of mass, body frame
-    double mass;    // kg the point carries at rest (its spring's share)
+    double stiffness, damping;  // N/m, N s/m
+    double muAlong, muAcross;   // friction coefficients
     size_t member;  // the member it belongs to
+};
+
+// One point's friction force in a sub-step, before the member's limit.
+struct Rub {
+    VECTOR3 r;             // from the centre of mass, global
+    double along, across;  // N along the member's axes
+    size_t member;
 };
 
 // A rigid body: one vessel, or vessels docked together.
@@ -144,6 +193,7 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
+    std::vector<Rub> rubs;  // friction()'s
     ContactSolver solver;  // contact()'s
     double fastestContact = 0;   // rad/s: the fastest contact spring's frequency as the point sees it
     bool resting = false;        // at rest on the ground, every member landed
@@ -229,35 +279,30 @@ void writeBack(const Body &b) {
 // Depth of a body-frame point below the ground (negative above it).
 double depthOf(const Body &b, const VECTOR3 &r) { return -(b.x.y + mul(b.R, r).y); }
 
-// The share of a vessel's weight each touchdown point carries when it stands
-// level: the barycentric weights of the centre of mass among the points
-// (seen from above), so that a level vessel rests level. Each share at least
-// kLeastShare, so that every point stays a spring.
-std::array<double, 3> restingShares(const ContactPoints &points) {
-    constexpr double kLeastShare = 0.1;
-    const double equal = 1.0 / static_cast<double>(points.size());
-    std::array<double, 3> shares = {equal, equal, equal};
-    if (points.size() != 3) return shares;
-    const VECTOR3 &a = points[0], &b = points[1], &c = points[2];
-    double det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
-    if (std::fabs(det) < 1e-9) return shares;  // in a line: equal shares
-    const double inverse = 1.0 / det;
-    double wb = ((0 - a.x) * (c.z - a.z) - (c.x - a.x) * (0 - a.z)) * inverse;
-    double wc = ((b.x - a.x) * (0 - a.z) - (0 - a.x) * (b.z - a.z)) * inverse;
-    shares = {1 - wb - wc, wb, wc};
-    if (shares[0] >= kLeastShare && shares[1] >= kLeastShare && shares[2] >= kLeastShare) return shares;
-    for (double &s : shares) s = std::max(kLeastShare, s);
-    double total = shares[0] + shares[1] + shares[2];
-    for (double &s : shares) s /= total;
-    return shares;
-}
-
 // How fast a contact point's spring rings, squared ((rad/s)^2), as the
 // point sees the body: its stiffness over the body's effective mass at the
 // point, pushed upward (up: the global vertical in the body frame).
 double ringing(const Body &b, const ContactPoint &c, const VECTOR3 &up) {
     const VECTOR3 arm = cross(c.r, up);
-    return kContactFrequency * kContactFrequency * c.mass * (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+    return c.stiffness * (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+}
+
+// The suspension and friction of a vessel's contact point k.
+ContactPoint contactLaw(const Vessel &v, size_t k) {
+    ContactPoint c{};
+    if (!v.touchdownSet || k >= v.touchdownLaws.size()) {
+        c.stiffness = kDefaultStiffness;
+        c.damping = kDefaultDamping;
+        c.muAlong = v.muLng;
+        c.muAcross = v.mu;
+        return c;
+    }
+    const Vessel::TouchdownLaw &law = v.touchdownLaws[k];
+    c.stiffness = law.stiffness;
+    c.damping = law.damping;
+    c.muAlong = k < 3 ? law.muLng : law.mu;  // the host's lengthwise coefficient is the primary points'
+    c.muAcross = law.mu;
+    return c;
 }
 
 // The body's contact points and how fast the fastest of them rings.
@@ -266,13 +311,22 @@ void findContacts(Body &b) {
     for (size_t i = 0; i < b.members.size(); ++i) {
         const Member &m = b.members[i];
         const ContactPoints points = contactPoints(*m.vessel);
-        const std::array<double, 3> shares = restingShares(points);
         const bool alone = b.members.size() == 1;  // its frame is the body's
-        for (size_t k = 0; k < points.size(); ++k)
-            b.contacts.push_back({alone ? points[k] : add(mul(m.q, points[k]), m.o), m.mass * shares[k], i});
+        for (size_t k = 0; k < points.size(); ++k) {
+            ContactPoint c = contactLaw(*m.vessel, k);
+            c.r = alone ? points[k] : add(mul(m.q, points[k]), m.o);
+            c.member = i;
+            b.contacts.push_back(c);
+        }
         // The hull: a vessel over on its side or back rests on its centre
-        // rather than falling through the plain.
-        if (m.vessel->touchdownSet) b.contacts.push_back({m.o, m.mass, i});
+        // rather than falling through the plain, on its first point's
+        // suspension.
+        if (m.vessel->touchdownSet) {
+            ContactPoint c = contactLaw(*m.vessel, 0);
+            c.r = m.o;
+            c.member = i;
+            b.contacts.push_back(c);
+        }
     }
     const VECTOR3 up = tmul(b.R, _V(0, 1, 0));
     double fastest = 0;  // squared
@@ -280,14 +334,20 @@ void findContacts(Body &b) {
     b.fastestContact = std::sqrt(fastest);
 }
 
-// Each member's friction axes from its attitude now: forward is the
-// vessel's nose over the ground.
+// Each member's friction axes from its attitude now, as the host takes
+// them: along is the direction from the middle of its second and third
+// touchdown points to its first (its nose without them) over the ground,
+// across is the horizontal perpendicular.
 void orientFriction(Body &b) {
     for (Member &m : b.members) {
-        VECTOR3 forward = mul(b.R, _V(m.q.m13, m.q.m23, m.q.m33));
-        forward.y = 0;
-        m.forward = length(forward) < 1e-9 ? _V(0, 0, 1) : unit(forward);  // on its tail: any heading
-        m.across = cross(_V(0, 1, 0), m.forward);
+        const Vessel &v = *m.vessel;
+        VECTOR3 axis = _V(0, 0, 1);
+        if (v.touchdownSet && v.touchdown.size() >= 3)
+            axis = sub(v.touchdown[0], scale(add(v.touchdown[1], v.touchdown[2]), 0.5));
+        VECTOR3 along = mul(b.R, mul(m.q, axis));
+        along.y = 0;
+        m.along = length(along) < 1e-9 ? _V(0, 0, 1) : unit(along);  // on its tail: any heading
+        m.across = cross(_V(0, 1, 0), m.along);
     }
 }
 
@@ -295,18 +355,6 @@ bool touching(const Body &b) {
     for (const ContactPoint &c : b.contacts)
         if (depthOf(b, c.r) >= -kContactTolerance) return true;
     return false;
-}
-
-// Sets a body down with its lowest contact point on the ground.
-void restOnGround(Body &b) {
-    double lowest = 0;
-    bool first = true;
-    for (const ContactPoint &c : b.contacts) {
-        double y = b.x.y + mul(b.R, c.r).y;
-        if (first || y < lowest) lowest = y;
-        first = false;
-    }
-    b.x.y -= lowest;
 }
 
 // Forces applied to a body other than gravity and the ground.
@@ -319,7 +367,7 @@ struct Applied {
 
 ContactPoints contactPoints(const Vessel &v) {
     static constexpr VECTOR3 origin = {{0, 0, 0}};  // constant: no guard on every call
-    return v.touchdownSet ? ContactPoints{v.touchdown, 3} : ContactPoints{&origin, 1};
+    return v.touchdownSet ? ContactPoints{v.touchdown.data(), v.touchdown.size()} : ContactPoints{&origin, 1};
 }
 
 bool groundContact(const Vessel &v) {
@@ -340,8 +388,32 @@ double lowestPoint(const Vessel &v) {
 
 }  // namespace
 
+// A vessel set down as landed stands where its springs carry its weight,
+// as the real host sets a landed vessel on its compressed touchdown points:
+// the height at which the points under the ground push up its weight, at
+// its attitude (on its lowest point when nothing pushes).
 void World::Impl::settleOnGround(Vessel &v) {
-    v.position.y = -lowestPoint(v);
+    double height = -lowestPoint(v);
+    const double weight = vesselMass(v) * settings.gravity;  // N
+    const ContactPoints points = contactPoints(v);
+    unsigned pushing = (1u << points.size()) - 1;  // the points that carry (at most 32 looked at)
+    for (int round = 0; round < 4 && pushing != 0 && weight > 0 && points.size() <= 32; ++round) {
+        double stiffness = 0, lifted = 0;  // N/m, N
+        for (size_t k = 0; k < points.size(); ++k)
+            if (pushing & (1u << k)) {
+                const double s = contactLaw(v, k).stiffness;
+                stiffness += s;
+                lifted += s * mul(v.rotation, points[k]).y;
+            }
+        if (!(stiffness > 0)) break;
+        height = -(weight + lifted) / stiffness;
+        unsigned next = 0;
+        for (size_t k = 0; k < points.size(); ++k)
+            if ((pushing & (1u << k)) && height + mul(v.rotation, points[k]).y < 0) next |= 1u << k;
+        if (next == pushing) break;
+        pushing = next;
+    }
+    v.position.y = height;
     v.velocity = _V(0, 0, 0);
     v.angularVelocity = _V(0, 0, 0);
     v.landed = true;
@@ -408,28 +480,6 @@ Applied appliedForces(World::Impl &w, const Body &b, double h) {
     return a;
 }
 
-// Whether static friction and the body's weight hold it still against the
-// applied forces: each share of the available friction (along, across, and
-// against turning about the vertical) adds up to no more than all of it.
-bool heldAtRest(const Body &b, const Applied &a, double g) {
-    double weight = b.mass * g - a.force.y;  // N the ground carries
-    if (weight <= 0) return isZero(a.force) && isZero(a.torque);
-    const Member &first = b.members[0];
-    double turning = 0;  // N m static friction can resist about the vertical
-    for (const ContactPoint &c : b.contacts) {
-        if (depthOf(b, c.r) < -kContactTolerance) continue;  // carries nothing
-        double n = weight * c.mass / b.mass;
-        VECTOR3 d = mul(b.R, c.r);
-        const Member &m = b.members[c.member];
-        turning += n * (kFrictionAcross * std::fabs(dot(d, m.forward)) + kFrictionForward * std::fabs(dot(d, m.across)));
-    }
-    double along = std::fabs(dot(a.force, first.forward)) / (kFrictionForward * weight);
-    double side = std::fabs(dot(a.force, first.across)) / (kFrictionAcross * weight);
-    double yaw = std::fabs(mul(b.R, a.torque).y);
-    double twist = turning > 0 ? yaw / turning : (yaw > 0 ? 2 : 0);
-    return along + side + twist <= 1;
-}
-
 // The angular velocity (body frame) after a sub-step under a torque held
 // through it: Euler's equations, I dw/dt = torque - w x I w, by a classical
 // Runge-Kutta step.
@@ -461,19 +511,87 @@ MATRIX3 turnedInertia(const MATRIX3 &R, const MATRIX3 &M) {
     return g;
 }
 
-// Ground contact of one sub-step: the springs, dampers and friction of the
-// points below the ground, as impulses on the body's velocities.
-void contact(Body &b, double h, double gravity) {
+// The real host's friction over one sub-step, from the velocities at its
+// start (v0 global, w0 body frame): at each point below the ground, along
+// and across its vessel, the coefficient times the spring's push at no more
+// than kFrictionDepth of compression, against the point's speed there and
+// fading as the square root of that speed below kFadeSpeed. Each vessel's
+// total along each axis is held to what would stop its centre of mass in
+// kFrictionStopTime, when it opposes that motion, by scaling every point's
+// force alike; a vessel whose centre of mass does not move along an axis
+// has no friction along it. The forces act as impulses through the sub-step.
+void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h) {
+    b.rubs.clear();
+    auto fade = [](double speed) {  // the friction's share at this speed (m/s)
+        const double s = std::fabs(speed);
+        return s < kFadeSpeed ? std::sqrt(kFadeScale * s) : 1.0;
+    };
+    for (const ContactPoint &c : b.contacts) {
+        const VECTOR3 r = mul(b.R, c.r);
+        const double depth = -(b.x.y + r.y);
+        if (depth <= 0) continue;
+        const Member &m = b.members[c.member];
+        const VECTOR3 speed = add(v0, mul(b.R, cross(w0, c.r)));
+        const double along = dot(speed, m.along), across = dot(speed, m.across);
+        const double press = std::min(depth, kFrictionDepth) * c.stiffness;  // N
+        const double fAlong = c.muAlong * press * fade(along), fAcross = c.muAcross * press * fade(across);
+        b.rubs.push_back({r, along > 0 ? -fAlong : fAlong, across > 0 ? -fAcross : fAcross, c.member});
+    }
+    if (b.rubs.empty()) return;
+    for (size_t i = 0; i < b.members.size(); ++i) {
+        const Member &m = b.members[i];
+        const VECTOR3 centre = add(v0, mul(b.R, cross(w0, m.o)));  // its centre of mass's velocity
+        double totalAlong = 0, totalAcross = 0;
+        for (const Rub &f : b.rubs)
+            if (f.member == i) {
+                totalAlong += f.along;
+                totalAcross += f.across;
+            }
+        // The force that would stop the centre along the axis in the stop
+        // time; a total beyond it, against the motion, is scaled to it. The
+        // host's test also takes a centre exactly at rest as one to hold,
+        // which leaves it no friction at all; on its planet-centred
+        // coordinates rounding never leaves a centre exactly at rest, and on
+        // this exact plain a pure turn would, so here a centre at rest is
+        // not held (docs/real-host.md).
+        auto held = [&](double total, double speed) {
+            if (speed == 0) return 1.0;
+            const double most = -speed * m.mass / kFrictionStopTime;  // N
+            return (most > 0 && total > most) || (most < 0 && total < most) ? most / total : 1.0;
+        };
+        const double scaleAlong = held(totalAlong, dot(centre, m.along));
+        const double scaleAcross = held(totalAcross, dot(centre, m.across));
+        if (scaleAlong == 1.0 && scaleAcross == 1.0) continue;
+        for (Rub &f : b.rubs)
+            if (f.member == i) {
+                f.along *= scaleAlong;
+                f.across *= scaleAcross;
+            }
+    }
+    const MATRIX3 inverseInertia = turnedInertia(b.R, b.Iinv);
+    VECTOR3 w = mul(b.R, b.w);  // global while the impulses act
+    for (const Rub &f : b.rubs) {
+        const Member &m = b.members[f.member];
+        const VECTOR3 impulse = scale(add(scale(m.along, f.along), scale(m.across, f.across)), h);  // N s
+        b.v = add(b.v, scale(impulse, 1.0 / b.mass));
+        w = add(w, mul(inverseInertia, cross(f.r, impulse)));
+    }
+    b.w = tmul(b.R, w);
+}
+
+// The springs and dampers of the points below the ground, as impulses on
+// the body's velocities.
+void contact(Body &b, double h, const VECTOR3 &v0, const VECTOR3 &w0) {
     ContactSolver &solver = b.solver;
     bool any = false;
     for (const ContactPoint &c : b.contacts) {
         const VECTOR3 r = mul(b.R, c.r);
         const double depth = -(b.x.y + r.y);
         if (depth <= 0) continue;
-        if (!any) solver.start(h, 1.0 / b.mass, turnedInertia(b.R, b.Iinv), gravity);
+        if (!any) solver.start(h, 1.0 / b.mass, turnedInertia(b.R, b.Iinv));
         any = true;
-        const Member &m = b.members[c.member];
-        solver.add(r, depth, c.mass, m.forward, m.across);
+        const double rising = add(v0, mul(b.R, cross(w0, c.r))).y;  // m/s at the start of the sub-step
+        solver.add(r, depth, rising, c.stiffness, c.damping);
     }
     if (!any) return;
     VECTOR3 w = mul(b.R, b.w);  // global while the impulses act
@@ -520,7 +638,7 @@ void refreshMass(Body &b, std::vector<Vessel *> &group) {
         const VECTOR3 p = principalMoments(*m.vessel, mass);
         b.I = MATRIX3{{p.x, 0, 0, 0, p.y, 0, 0, 0, p.z}};
         b.Iinv = MATRIX3{{1 / p.x, 0, 0, 0, 1 / p.y, 0, 0, 0, 1 / p.z}};
-        findContacts(b);  // the springs' shares of the mass
+        findContacts(b);  // how fast the springs ring with this mass
         return;
     }
     double mass = 0;
@@ -531,35 +649,33 @@ void refreshMass(Body &b, std::vector<Vessel *> &group) {
     findContacts(b);
 }
 
+// Whether anything but gravity and the ground acts on the body's vessels:
+// a thruster that has propellant at a level, or a force or torque added.
+bool engaged(const std::vector<Vessel *> &group) {
+    for (const Vessel *v : group) {
+        for (const auto &t : v->thrusters)
+            if (t->level > 0 && t->maxThrust != 0 && t->tank != nullptr && t->tank->mass > 0) return true;
+        for (const Vessel::Force &f : v->forcesThisStep)
+            if (!isZero(f.force)) return true;
+    }
+    return false;
+}
+
 // One sub-step of a body; false when it stayed at rest through it.
 bool subStep(World::Impl &world, Body &b, double h) {
+    if (b.resting) return false;
     Applied a = appliedForces(world, b, h);
     const double g = world.settings.gravity;
     orientFriction(b);
-    if (b.resting) {
-        if (touching(b) && heldAtRest(b, a, g)) return false;
-        b.resting = false;
-    }
 
     const VECTOR3 v0 = b.v, w0 = b.w;
     b.v = add(b.v, scale(add(a.force, _V(0, -g * b.mass, 0)), h / b.mass));
     b.w = spun(b, a.torque, h);
-    contact(b, h, g);
+    friction(b, v0, w0, h);
+    contact(b, h, v0, w0);
     b.x = add(b.x, scale(add(v0, b.v), h / 2));
     b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 
-    // Coming to rest.
-    Vessel &root = *b.members[0].vessel;
-    constexpr double kQuiet2 = kQuietSpeed * kQuietSpeed;
-    bool quiet = dot(b.v, b.v) < kQuiet2 && dot(b.w, b.w) < kQuiet2 && touching(b) && heldAtRest(b, a, g);
-    root.quietTime = quiet ? root.quietTime + h : 0;
-    if (root.quietTime >= kQuietTime) {
-        b.v = _V(0, 0, 0);
-        b.w = _V(0, 0, 0);
-        root.quietTime = 0;
-        restOnGround(b);
-        b.resting = true;
-    }
     return true;
 }
 
@@ -574,19 +690,62 @@ double subStepLength(const Body &b, double left) {
     return left / std::ceil(left / longest - 1e-9);
 }
 
-// Moves a body through one host step.
+// Moves a body through one host step. A body at rest that a force now acts
+// on is released, and stands still for kReleaseTime before it moves, as the
+// real host releases a landed vessel in one frame and moves it from the
+// next.
 void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
     Body &b = makeBody(group);
     if (!(b.mass > 0)) return;  // nothing to move: see physics()
+    Vessel &root = *group[0];
     findContacts(b);
+    if (b.resting) {
+        const bool onGround = touching(b);  // a test may have lifted it: then it falls at once
+        if (onGround && !engaged(group)) return;
+        for (Vessel *v : group) {
+            v->landed = false;
+            v->quietTime = 0;
+        }
+        b.resting = false;
+        root.releaseLeft = onGround ? kReleaseTime : 0;
+    }
     bool moved = false;  // a body that stays at rest keeps its state to the bit
     for (double left = dt; left > 0;) {
+        if (root.releaseLeft > 0) {  // released: still standing
+            const double h = std::min(left, root.releaseLeft);
+            // Rounding left over from a sum of steps is no time to stand.
+            root.releaseLeft = root.releaseLeft - h > 1e-9 ? root.releaseLeft - h : 0;
+            left = left - h > 1e-9 ? left - h : 0;
+            continue;
+        }
         if (left < dt) refreshMass(b, group);
         const double h = subStepLength(b, left);
         moved = subStep(world, b, h) || moved;
         left = h < left ? left - h : 0;
     }
-    if (moved) writeBack(b);
+    if (!moved) return;
+    // Coming to rest where it stands, as the real host lands a vessel: it
+    // looks at where the vessel stands from one step to the next (what a
+    // module set in between included), as the host looks from frame to frame.
+    const VECTOR3 from = root.stepEndPosition;
+    const MATRIX3 turnedFrom = root.stepEndRotation;
+    // The turn between the two attitudes is at most kLandingTurn dt where
+    // the cosine of its angle, (trace - 1) / 2, is at least that angle's.
+    const MATRIX3 change = mul(transpose(turnedFrom), b.R);
+    const double cosine = (change.m11 + change.m22 + change.m33 - 1) / 2;
+    const VECTOR3 moved3 = sub(b.x, from);
+    const bool quiet = dot(moved3, moved3) <= kLandingCreep * kLandingCreep * dt * dt &&
+                       cosine >= std::cos(std::min(kLandingTurn * dt, 3.0)) && !engaged(group) && touching(b);
+    root.quietTime = quiet ? root.quietTime + dt : 0;
+    root.stepEndPosition = b.x;
+    root.stepEndRotation = b.R;
+    if (root.quietTime >= kLandingTime - 1e-9) {
+        b.v = _V(0, 0, 0);
+        b.w = _V(0, 0, 0);
+        root.quietTime = 0;
+        b.resting = true;
+    }
+    writeBack(b);
 }
 
 // A vessel placed below the ground is put on it, with its docked vessels:
@@ -603,8 +762,13 @@ void putOnGround(World::Impl &world, std::vector<Vessel *> &group) {
             deepest = v;
         }
     }
-    if (depth <= std::max(kContactTolerance, kPlacedDepth * world.settings.gravity / (kContactFrequency * kContactFrequency)))
-        return;
+    double compression = 0;  // m, the deepest a vessel of the group sinks under its own weight
+    for (const Vessel *v : group) {
+        double stiffness = 0;  // N/m
+        for (size_t k = 0; k < contactPoints(*v).size(); ++k) stiffness += contactLaw(*v, k).stiffness;
+        if (stiffness > 0) compression = std::max(compression, vesselMass(*v) * world.settings.gravity / stiffness);
+    }
+    if (depth <= std::max(kContactTolerance, kPlacedDepth * compression)) return;
     for (Vessel *v : group) v->position.y += depth;
     char metres[32];
     std::snprintf(metres, sizeof metres, "%.3f", depth);

@@ -191,16 +191,72 @@ void VESSEL::SetTrimScale(double scale) const {
 void VESSEL::SetCameraOffset(const VECTOR3 &co) const {
     if (Vessel *v = live(vessel, __func__)) v->cameraOffset = co;
 }
+namespace {
+
+// The real host's default empty mass (kg; its vessel constructor), which
+// the three-point form below treats specially; a vessel whose empty mass
+// has not been set here counts as having it.
+constexpr double kDefaultEmptyMass = 1e3;
+// The suspension the three-point form gives a vessel of the default empty
+// mass (N/m; host's Vessel.cpp, three-point touchdown form).
+constexpr double kDefaultStiffness = 1e6;
+// Stiffness per kg of empty mass otherwise ((N/m)/kg; the same law).
+constexpr double kStiffnessPerKg = 20.0;
+// Damping as a share of the stiffness (s; the same law).
+constexpr double kDampingPerStiffness = 0.1;
+
+void setTouchdown(Vessel &v, const VECTOR3 *points, const Vessel::TouchdownLaw *laws, size_t n) {
+    v.touchdown.assign(points, points + n);
+    v.touchdownLaws.assign(laws, laws + n);
+    v.touchdownSet = true;
+    v.placed = true;
+}
+
+}  // namespace
+
+// The suspension comes from the empty mass at the time of this call, as in
+// the real host: mass added later (a crew member) leaves it as it was.
 void VESSEL::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) const {
     Vessel *v = live(vessel, __func__);
-    if (v != nullptr && !(sim::finite(pt1) && sim::finite(pt2) && sim::finite(pt3)))
+    if (v == nullptr) return;
+    if (!(sim::finite(pt1) && sim::finite(pt2) && sim::finite(pt3)))
         return sim::refuse(*v, __func__, "a point not finite");
-    if (v != nullptr) {
-        v->touchdown[0] = pt1;
-        v->touchdown[1] = pt2;
-        v->touchdown[2] = pt3;
-        v->touchdownSet = true;
-        v->placed = true;
+    const double emptyMass = v->emptyMass > 0 ? v->emptyMass : kDefaultEmptyMass;
+    Vessel::TouchdownLaw law;
+    law.stiffness = emptyMass == kDefaultEmptyMass ? kDefaultStiffness : emptyMass * kStiffnessPerKg;
+    law.damping = law.stiffness * kDampingPerStiffness;
+    law.mu = v->mu;
+    law.muLng = v->muLng;
+    const VECTOR3 points[3] = {pt1, pt2, pt3};
+    const Vessel::TouchdownLaw laws[3] = {law, law, law};
+    setTouchdown(*v, points, laws, 3);
+}
+void VESSEL::SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, int ntdvtx) const {
+    Vessel *v = live(vessel, __func__);
+    if (v == nullptr) return;
+    if (tdvtx == nullptr || ntdvtx < 3) return sim::refuse(*v, __func__, "fewer than three points");
+    std::vector<VECTOR3> points;
+    std::vector<Vessel::TouchdownLaw> laws;
+    for (int i = 0; i < ntdvtx; ++i) {
+        const TOUCHDOWNVTX &t = tdvtx[i];
+        if (!sim::finite(t.pos) || !(t.stiffness >= 0 && t.damping >= 0 && t.mu >= 0 && t.mu_lng >= 0) ||
+            !std::isfinite(t.stiffness + t.damping + t.mu + t.mu_lng))
+            return sim::refuse(*v, __func__, "a point's position or values not finite, or negative");
+        points.push_back(t.pos);
+        laws.push_back({t.stiffness, t.damping, t.mu, t.mu_lng});
+    }
+    setTouchdown(*v, points.data(), laws.data(), points.size());
+}
+void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) const {
+    Vessel *v = live(vessel, __func__);
+    if (v == nullptr) return;
+    if (!(mu_lng >= 0 && mu_lat >= 0 && std::isfinite(mu_lng + mu_lat)))
+        return sim::refuse(*v, __func__, "a coefficient not finite, or negative");
+    v->mu = mu_lat;
+    v->muLng = mu_lng;
+    for (Vessel::TouchdownLaw &law : v->touchdownLaws) {
+        law.mu = mu_lat;
+        law.muLng = mu_lng;
     }
 }
 void VESSEL::EnableTransponder(bool enable) const {

@@ -20,7 +20,8 @@
 // angular velocity, thruster and rudder levels, the landed status) through
 // the World setters below or the Vessel record; every reading derives from
 // it. A landed vessel rests: velocity and angular velocity exactly 0 until
-// a force exceeds what static friction holds, or its state is changed.
+// a thruster fires or a force is added (as the real host releases a landed
+// vessel), or its state is changed.
 //
 // Handles. Every handle the host gives out (vessels, thrusters, groups,
 // tanks, docks, attachment points, animation components, meshes, scenario
@@ -124,8 +125,18 @@ public:
     double wingAspect = 0, wingEffectiveness = 0;
     VECTOR3 crossSections{}, rotDrag{}, pmi{{1, 1, 1}}, cameraOffset{};
     double pitchMomentScale = 0, bankMomentScale = 0, trimScale = 0;
-    VECTOR3 touchdown[3]{};
+    // Touchdown points (vessel frame) and each one's suspension and friction;
+    // the first three are the primary ones (along and across the vessel).
+    struct TouchdownLaw {
+        double stiffness = 0, damping = 0;  // N/m, N s/m
+        double mu = 0, muLng = 0;           // across, along
+    };
+    std::vector<VECTOR3> touchdown;
+    std::vector<TouchdownLaw> touchdownLaws;
     bool touchdownSet = false;
+    // The surface friction the three-point form gives its points: the host's
+    // defaults until SetSurfaceFrictionCoeff.
+    double mu = 0.5, muLng = 0.1;
     bool transponder = false;
 
     std::vector<std::unique_ptr<Dock>> docks;
@@ -156,6 +167,11 @@ public:
     // friction. A vessel that is not at rest is moved by the physics.
     bool landed = false;
     double quietTime = 0;       // s in contact and nearly still, towards coming to rest
+    double releaseLeft = 0;     // s it still stands after a force released it from rest
+    // Where its body's centre of mass and attitude stood at the end of the
+    // last step that moved it, for coming to rest.
+    VECTOR3 stepEndPosition{};
+    MATRIX3 stepEndRotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     // Placed by anything but the motion (created, or its position, attitude
     // or touchdown points set) since the last step: the next step puts a
     // vessel so placed below the ground on it, with a warning.

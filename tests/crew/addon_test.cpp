@@ -49,8 +49,9 @@ struct AddonWorld {
         EXPECT_NE(v, nullptr) << vesselName;
         return v;
     }
-    // Steps until the crew vessel stands still on the ground (or the limit).
-    void settle(Vessel *v, int maxSteps = 500) {
+    // Steps until the crew vessel stands still on the ground (or the limit):
+    // landed once it has been still for 5 s, as the real host lands it.
+    void settle(Vessel *v, int maxSteps = 1500) {
         for (int i = 0; i < maxSteps && !(v->landed && oapiGetVesselInterface(v->handle)->GroundContact()); ++i)
             world.step();
     }

@@ -88,6 +88,16 @@ struct FaultWorld {
         world.setFocus(rover);
         return world.pressKey(k);
     }
+    // Undocked from the rover it was laid out on (docked, it stands on the
+    // other's roof), the rover is set down on the ground beside it again.
+    bool undockAndSetDown(OBJHANDLE rover, const VECTOR3 &at) {
+        if (!world.undock(rover, 0)) return false;
+        world.setAttitude(rover, MATRIX3{{1, 0, 0, 0, 1, 0, 0, 0, 1}});
+        world.setPosition(rover, at);
+        world.setVelocity(rover, _V(0, 0, 0));
+        world.setAngularVelocity(rover, _V(0, 0, 0));
+        return world.setLanded(rover);
+    }
     // The member leaves on EVA and stands at the rover's EVA position.
     OBJHANDLE eva(OBJHANDLE rover, const std::string &walkerName) {
         key(rover, OAPI_KEY_E);
@@ -111,6 +121,14 @@ struct FaultWorld {
         std::replace(carrier.begin(), carrier.end(), ' ', '_');
         EXPECT_TRUE(exists(carrier)) << world.debugText();
         return s;
+    }
+    // The walking crew vessel is 1 m above the rover's centre, in its
+    // airlock box, wherever the rover stands (docked, it stands upside down
+    // on the other's roof: 1 m above it is outside the other's box), and asks
+    // to board.
+    void board(OBJHANDLE walker, OBJHANDLE rover) {
+        const VECTOR3 at = world.find(rover)->position;
+        board(walker, _V(at.x, at.y + 1, at.z));
     }
     // The walking crew vessel stands there and asks to board.
     void board(OBJHANDLE walker, VECTOR3 pos) {
@@ -452,7 +470,7 @@ TEST(CrewFaults, TransferFileGoneBeforeTheReceiverReadsItAddsNobodyAndClearsTheW
         EXPECT_EQ(w.crew(b).size(), 0u);  // nobody made up from old bytes
         EXPECT_EQ(w.aboard("Ann_Lee"), 0);
         // Nothing blocks the receiver's next arrival.
-        w.board(bo, _V(3, 0, 1));
+        w.board(bo, b);
         w.world.step();
         EXPECT_EQ(w.aboard("Bo_Rand"), 1);
     }
@@ -654,7 +672,7 @@ TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
         auto [a, b, bo] = w.sendAnnToB();
         if (c.wait == kAirlockClosed) w.key(b, OAPI_KEY_D);
         if (c.wait == kSeatTaken) {
-            w.board(bo, _V(3, 0, 1));
+            w.board(bo, b);
             w.world.step();
             ASSERT_EQ(w.aboard("Bo_Rand"), 1);
         }
@@ -676,7 +694,7 @@ TEST(CrewFaults, ATransferInFlightWhenSavedArrivesOnceAfterTheReload) {
             w.world.run(3);
             EXPECT_EQ(w.arriving("Ann_Lee"), 1);  // waiting for the seat
             EXPECT_TRUE(w.exists("UMmuTRover_B"));
-            ASSERT_TRUE(w.world.undock(b, 0));  // so that Bo goes out, not across
+            ASSERT_TRUE(w.undockAndSetDown(b, _V(3, 0, 0)));  // so that Bo goes out, not across
             w.eva(b, "UMmu_Doc-Bo_Rand");
         }
         w.world.run(2);
@@ -701,7 +719,7 @@ TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDo
     auto [a, b, bo] = w.sendAnnToB("A", "B");
     w.rover("C", "RIDERUMMU", "UMMUCREW Pilo-Cy_Dunn-30-60-70", _V(20, 0, 0));
     w.rover("D", "DUSTRIDER", "UMMUCREW Sci-Di_Hale-44-66-55", _V(23, 0, 0));
-    w.board(bo, _V(3, 0, 1));
+    w.board(bo, b);
     w.world.step();
     w.reload();
     a = w.handle("A");
@@ -717,10 +735,10 @@ TEST(CrewFaults, AfterTheReloadTransfersWaitForTheOneBroughtBackAndNothingElseDo
     w.world.step();
     EXPECT_EQ(w.aboard("Cy_Dunn-30-60-70"), 1);
     // Bo leaves B: Ann takes the seat kept for her, not Bo walking back in.
-    ASSERT_TRUE(w.world.undock(b, 0));
+    ASSERT_TRUE(w.undockAndSetDown(b, _V(3, 0, 0)));
     w.eva(b, "UMmu_Doc-Bo_Rand");
     EXPECT_EQ(w.world.find(b)->childPoints[0]->rot.z, 0.0);  // the free seat is Ann's
-    w.board(w.handle("UMmu_Doc-Bo_Rand"), _V(3, 0, 1));
+    w.board(w.handle("UMmu_Doc-Bo_Rand"), b);
     w.world.step();
     ASSERT_EQ(w.crew(b).size(), 1u);
     EXPECT_EQ(w.crew(b)[0], "  " + std::string(kAnn));
@@ -735,21 +753,21 @@ TEST(CrewFaults, ACrewVesselBroughtBackWithoutItsRecordIsRemovedAndBlocksNothing
     // way. After the load the receiver removes it; a new transfer goes.
     FaultWorld w;
     auto [a, b, bo] = w.sendAnnToB();
-    w.board(bo, _V(3, 0, 1));
+    w.board(bo, b);
     w.world.step();
     fs::remove(fs::path(w.dir.path()) / kTransferFile);
     EXPECT_EQ(w.arriving("Ann_Lee"), 0);
     w.reload();
     ASSERT_TRUE(w.exists("UMmuTRover_B"));
     b = w.handle("Rover B");
-    ASSERT_TRUE(w.world.undock(b, 0));
+    ASSERT_TRUE(w.undockAndSetDown(b, _V(3, 0, 0)));
     w.eva(b, "UMmu_Doc-Bo_Rand");  // a free seat: the receiver looks
     w.world.run(2);
     EXPECT_FALSE(w.exists("UMmuTRover_B"));
     EXPECT_EQ(w.crew(b).size(), 0u);
     w.key(b, OAPI_KEY_E);  // nobody aboard: nothing to send
     OBJHANDLE bo2 = w.handle("UMmu_Doc-Bo_Rand");
-    w.board(bo2, _V(3, 0, 1));
+    w.board(bo2, b);
     w.world.run(2);
     EXPECT_EQ(w.aboard("Bo_Rand"), 1);
 }

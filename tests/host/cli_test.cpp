@@ -254,7 +254,7 @@ TEST(SimhostChecks, FailedChecksNameFileLineExpectedAndActualAndSetTheExitCode) 
 }
 
 TEST(SimhostChecks, EachCheckFailsOnEveryValueItDoesNotExpect) {
-    // One rover standing still at (7, 0.798, -3), heading 30, 174 kg empty
+    // One rover standing still at (7, 0.745, -3) on its springs, heading 30, 174 kg empty
     // (100 kg and its captain's 74), 10 kg of fuel, its control parts
     // (animation 1) at half travel. Each check just around a value passes,
     // and each just beside it, on either side, fails; a crew check fails on
@@ -268,7 +268,7 @@ TEST(SimhostChecks, EachCheckFailsOnEveryValueItDoesNotExpect) {
         const char *name;
         double value, near;  // near: how close the passing bounds lie
     } quantities[] = {
-        {"x", 7, 1e-9},          {"y", 0.798, 1e-3}, {"z", -3, 1e-9},        {"speed", 0, 1e-9},
+        {"x", 7, 1e-9},          {"y", 0.7447, 1e-3}, {"z", -3, 1e-9},        {"speed", 0, 1e-9},
         {"heading", 30, 1e-9},   {"emptymass", 174, 1e-9}, {"fuel", 10, 1e-9}, {"anim:1", 0.5, 1e-9},
     };
     std::vector<std::pair<std::string, bool>> checks;  // the check, whether it passes

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "host_fixture.h"
@@ -93,6 +96,26 @@ void expectNear(const VECTOR3 &a, const VECTOR3 &b, double tolerance, const std:
 const MATRIX3 kTilted = sim::attitude(30 * kDeg, 10 * kDeg, 20 * kDeg);
 const MATRIX3 kHeading30 = sim::attitude(30 * kDeg, 0, 0);
 
+// The real host's rolling friction on a level vessel, worked out apart from
+// the host: the deceleration of coefficient mu at speed v (m/s) under
+// gravity g, fading as sqrt(0.1 v) below 10 m/s.
+double rollingDeceleration(double mu, double g, double v) {
+    return mu * g * (std::fabs(v) < 10 ? std::sqrt(0.1 * std::fabs(v)) : 1.0);
+}
+
+// Speed and distance of a level vessel along a straight line under a push
+// of `accel` (m/s^2) less the real host's lengthwise friction (0.1), from
+// speed v for the given time, in fine steps; it does not roll backward.
+void rollOn(double &v, double &x, double accel, double seconds, double g = 1.62, double mu = 0.1) {
+    constexpr double h = 1e-5;
+    for (double t = 0; t < seconds - h / 2; t += h) {
+        const double a = accel - (v > 0 ? rollingDeceleration(mu, g, v) : 0);
+        const double next = std::max(0.0, v + a * h);
+        x += (v + next) / 2 * h;
+        v = next;
+    }
+}
+
 // ---------------------------------------------------------------- rest and step independence
 
 TEST(Rest, AnIdleLandedVesselStaysExactlyPutForAnHourAtAnyStep) {
@@ -152,7 +175,8 @@ TEST(Rest, TheSameDriveCoversTheSameDistanceAtEveryStep) {
 
 // Half thrust for 1.5 s, then coasting to 5 s, from the host's shortest step
 // to a long one: the distance within 1 % of the 1 ms one, and of the drive
-// worked out by hand (thrust less rolling friction, then rolling friction).
+// worked out apart (released after one frame of 0.05 s, thrust less the
+// fading rolling friction, then that friction alone).
 TEST(Rest, TheDriveAtHalfASecondStepIsTheDriveAtOneMillisecond) {
     const double steps[] = {0.001, 0.02, 0.1, 0.5};
     double distance[4];
@@ -167,44 +191,55 @@ TEST(Rest, TheDriveAtHalfASecondStepIsTheDriveAtOneMillisecond) {
         distance[i] = std::hypot(p.x, p.z);
         EXPECT_NEAR(std::atan2(p.x, p.z), 30 * kDeg, 1e-3) << steps[i] << ": along its heading";
     }
-    const double rolling = 0.02 * 1.62;                   // m/s^2
-    const double a = 375.0 / 110.0 - rolling, v = a * 1.5;  // m/s^2, m/s
-    const double byHand = a * 1.5 * 1.5 / 2 + v * 3.5 - rolling * 3.5 * 3.5 / 2;  // 21.33 m
-    EXPECT_NEAR(distance[0], byHand, 0.005 * byHand);
+    double v = 0, x = 0;
+    rollOn(v, x, 375.0 / 110.0, 1.45);
+    rollOn(v, x, 0.0, 3.5);
+    EXPECT_NEAR(distance[0], x, 0.01 * x);
     for (int i = 1; i < 4; ++i) EXPECT_NEAR(distance[i], distance[0], 0.01 * distance[0]) << steps[i];
 }
 
-// A vessel that came to rest through the integration, then pushed by less
-// than static friction holds (sideways, and by its main thruster on less than
-// rolling friction), stays exactly where it is at any host step.
-TEST(Rest, AVesselBroughtToRestStaysExactlyPutUnderForcesFrictionHolds) {
+// A vessel that came to rest through the integration stays exactly where
+// it is at any host step while nothing but gravity acts on it. A force
+// releases it, as the real host releases a landed vessel: it stands still
+// for one frame of 0.05 s and then moves, whatever the host's step.
+TEST(Rest, AVesselBroughtToRestStaysExactlyPutUntilAForceReleasesIt) {
     for (double step : {0.001, 0.02, 0.5, 10.0}) {
         sim::World world(withStep(step));
         Cart c = makeCart(world, kTilted, _V(3, 1.2, -4), true);  // dropped, tilted
-        world.run(static_cast<int>(std::lround(20.0 / step)));
+        world.run(static_cast<int>(std::lround(40.0 / step)));
         Vessel &rec = *world.find(c.h);
         ASSERT_TRUE(rec.landed) << step;
         const VECTOR3 pos = rec.position;
         const MATRIX3 rot = rec.rotation;
-        // Together less than friction holds: 1.5 N of 3.6 N rolling, 40 N of 143 N across.
-        world.setThrusterGroupLevel(c.h, THGROUP_MAIN, 0.002);
-        for (int i = 0; i < static_cast<int>(std::lround(100.0 / step)); ++i) {
-            c.v->AddForce(_V(40, 0, 0), _V(0, 0, 0));
-            world.step();
-        }
+        world.run(static_cast<int>(std::lround(100.0 / step)));
         EXPECT_TRUE(sameBits(rec.position, pos)) << step;
         EXPECT_EQ(std::memcmp(&rec.rotation, &rot, sizeof rot), 0) << step;
         EXPECT_TRUE(sameBits(rec.velocity, _V(0, 0, 0))) << step;
         EXPECT_TRUE(sameBits(rec.angularVelocity, _V(0, 0, 0))) << step;
-        EXPECT_TRUE(rec.landed) << step;
+        // 10 N sideways: released, still for one frame, then moving.
+        const double still = 0.05;
+        int steps = 0;
+        for (double t = 0; t < still - 1e-9; t += step, ++steps) {
+            c.v->AddForce(_V(10, 0, 0), _V(0, 0, 0));
+            world.step();
+            if (steps == 0) {
+                EXPECT_FALSE(rec.landed) << step << ": released";
+            }
+            if (t + step <= still + 1e-9) {
+                EXPECT_TRUE(sameBits(rec.position, pos)) << step << ": still in its first frame";
+            }
+        }
+        c.v->AddForce(_V(10, 0, 0), _V(0, 0, 0));
+        world.step();
+        EXPECT_FALSE(sameBits(rec.position, pos)) << step << ": moving after it";
     }
 }
 
 TEST(Rest, ADropLandsWithTheSpeedOfItsFallThenComesToRest) {
     sim::World world;  // 20 ms, lunar
-    const double height = 8.0;  // m the touchdown points fall
+    const double height = 2.0;  // m the touchdown points fall
     Cart c = makeCart(world, kHeading30, _V(0, 0.798 + height, 0), true);
-    const double impact = std::sqrt(2 * 1.62 * height);  // 5.1 m/s
+    const double impact = std::sqrt(2 * 1.62 * height);  // 2.5 m/s
     VESSEL &v = *c.v;
     int steps = 0;
     while (!v.GroundContact() && steps < 1000) {
@@ -217,16 +252,19 @@ TEST(Rest, ADropLandsWithTheSpeedOfItsFallThenComesToRest) {
     ASSERT_TRUE(v.GroundContact());
     VECTOR3 horizon;
     v.GetHorizonAirspeedVector(horizon);
-    EXPECT_LT(horizon.y, -3.0) << "the contact reports the fall: " << horizon.y;
+    EXPECT_LT(horizon.y, -2.3) << "the contact reports the fall: " << horizon.y;
     EXPECT_GT(horizon.y, -impact - 0.05);
     VESSELSTATUS st;
     v.GetStatus(st);
     EXPECT_EQ(st.status, 0) << "not landed while it strikes";
-    world.run(250);  // 5 s
+    world.run(1500);  // 30 s
     v.GetStatus(st);
     EXPECT_EQ(st.status, 1);
     EXPECT_TRUE(sameBits(world.find(c.h)->velocity, _V(0, 0, 0)));
-    EXPECT_NEAR(world.find(c.h)->position.y, 0.798, 0.01);
+    const double rested = world.find(c.h)->position.y;
+    world.setLanded(c.h);  // where a landed vessel stands, on its springs
+    EXPECT_NEAR(rested, world.find(c.h)->position.y, 2e-3);
+    EXPECT_LT(rested, 0.798 - 0.02) << "pressed into its springs";
 }
 
 // Dropped pitched and rolled at a heading, a vessel rights itself on its
@@ -235,7 +273,7 @@ TEST(Rest, ATiltedDropSettlesLevelOnItsPoints) {
     for (double step : {0.01, 0.1}) {
         sim::World world(withStep(step));
         Cart c = makeCart(world, sim::attitude(30 * kDeg, 8 * kDeg, -12 * kDeg), _V(4, 1.5, -2), true);
-        world.run(static_cast<int>(std::lround(15.0 / step)));
+        world.run(static_cast<int>(std::lround(40.0 / step)));
         const Vessel &rec = *world.find(c.h);
         VESSELSTATUS st;
         c.v->GetStatus(st);
@@ -243,17 +281,18 @@ TEST(Rest, ATiltedDropSettlesLevelOnItsPoints) {
         for (const VECTOR3 &p : rec.touchdown) {
             VECTOR3 g;
             c.v->Local2Rel(p, g);
-            EXPECT_NEAR(g.y, 0.0, 0.01) << step << ": on each of its points";
+            EXPECT_LT(g.y, -0.01) << step << ": each of its points pressed in";
+            EXPECT_GT(g.y, -0.06) << step << ": by its share of the weight";
         }
+        EXPECT_NEAR(rec.rotation.m22, 1.0, 1e-3) << step << ": level";
         EXPECT_NEAR(std::hypot(rec.position.x - 4, rec.position.z + 2), 0.0, 0.3) << step;
     }
 }
 
 // Where a vessel comes to rest, on its own or set down as landed, it stands
-// on its lowest touchdown point at the height the points give: a landed
-// scenario and a run that came to rest agree, pitched or level, at any
-// heading.
-TEST(Rest, AVesselAtRestStandsOnItsLowestPointWhereALandedOneWouldStand) {
+// where its springs carry its weight: a landed scenario and a run that came
+// to rest agree, pitched or level, at any heading.
+TEST(Rest, AVesselAtRestStandsOnItsSpringsWhereALandedOneWouldStand) {
     struct Case {
         const char *what;
         MATRIX3 attitude;
@@ -278,17 +317,14 @@ TEST(Rest, AVesselAtRestStandsOnItsLowestPointWhereALandedOneWouldStand) {
             world.run(100);
             world.setThrusterGroupLevel(c.h, group, 0.0);
         }
-        world.run(1500);  // 30 s
+        world.run(3000);  // 60 s
         Vessel &rec = *world.find(c.h);
         ASSERT_TRUE(rec.landed) << k.what;
-        double lowest = 1e9;
-        for (const VECTOR3 &p : rec.touchdown) lowest = std::min(lowest, rec.position.y + rotate(rec.rotation, p).y);
-        EXPECT_NEAR(lowest, 0.0, 1e-12) << k.what << ": on the ground, not in it";
         for (const VECTOR3 &p : rec.touchdown)
-            EXPECT_LT(rec.position.y + rotate(rec.rotation, p).y, 0.015) << k.what << ": on its points";
+            EXPECT_LT(rec.position.y + rotate(rec.rotation, p).y, 0.0) << k.what << ": on its points, pressed in";
         const VECTOR3 rested = rec.position;
         world.setLanded(c.h);  // as a scenario's landed status sets it down
-        expectNear(rec.position, rested, 1e-12, k.what);
+        expectNear(rec.position, rested, 2e-3, k.what);
     }
 }
 
@@ -352,7 +388,7 @@ TEST(Rest, AVesselSetDownAsItStoodStaysAtRestAndOtherwiseIsWoken) {
 
 // A vessel placed below the ground, by a scenario or by setting its state,
 // ends on the ground and never comes up faster than it would fall from the
-// depth it was placed at; placed deeper than its springs would hold it, it is
+// depth it was placed at (or from where it was placed to where it rests); placed deeper than its springs would hold it, it is
 // set on the ground with a warning.
 TEST(Rest, AVesselPlacedBelowTheGroundEndsOnItSlowerThanItWouldFall) {
     struct Case {
@@ -385,20 +421,142 @@ TEST(Rest, AVesselPlacedBelowTheGroundEndsOnItSlowerThanItWouldFall) {
             c = makeCart(world, attitude, _V(2, 5, 1), true);
             world.setPosition(c.h, _V(2, y, 1));
         }
-        const double fall = std::sqrt(2 * 1.62 * k.depth);  // m/s from that height
+        // m/s from that depth, or from the height its centre was placed at
+        // above where it rests, pressed into its springs (tilted, it drops
+        // onto its other points).
+        const double fall = std::sqrt(2 * 1.62 * std::max(k.depth, y - 0.75));
         double fastest = 0;                                 // m/s upward
-        for (int i = 0; i < 1000; ++i) {                    // 20 s
+        for (int i = 0; i < 2000; ++i) {                    // 40 s
             world.step();
             fastest = std::max(fastest, world.find(c.h)->velocity.y);
         }
         const Vessel &rec = *world.find(c.h);
         EXPECT_LT(fastest, fall) << k.what;
         EXPECT_TRUE(rec.landed) << k.what;
-        EXPECT_NEAR(rec.position.y, 0.798, 0.02) << k.what << ": on its points";
+        EXPECT_NEAR(rec.position.y, 0.77, 0.02) << k.what << ": on its points, pressed in";
         EXPECT_NEAR(rec.position.x, 2.0, 0.2) << k.what << ": where it was put";
         bool warned = false;
         for (const auto &e : world.log()) warned |= e.text.find("below the ground") != std::string::npos;
         EXPECT_EQ(warned, k.warned) << k.what;
+    }
+}
+
+// Step independence where the ground acts all the time: a coast to rest, a
+// yaw run-down on the ground, and a drop followed through its impact and
+// bounce. Each reading at host steps of 0.1 s and 0.5 s within 1 % of the
+// 1 ms run's (of the largest value of its kind, where a reading passes
+// through 0).
+TEST(Rest, CoastYawRunDownAndDropThroughImpactAtAnyStep) {
+    struct Reading {
+        double time;  // s, a multiple of every step
+        double value;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(sim::World &, const Cart &)> start;
+        std::function<double(const Vessel &)> read;
+        std::vector<double> times;
+        double scale;  // of the readings, for the tolerance
+    };
+    const auto planar = [](const Vessel &r) { return std::hypot(r.position.x, r.position.z); };
+    const Case cases[] = {
+        {"coast from 7 m/s: distance",
+         [](sim::World &w, const Cart &c) { w.setVelocity(c.h, rotate(kHeading30, _V(0, 0, 7))); }, planar,
+         {2, 10, 30, 60}, 0},
+        {"coast from 7 m/s: speed",
+         [](sim::World &w, const Cart &c) { w.setVelocity(c.h, rotate(kHeading30, _V(0, 0, 7))); },
+         [](const Vessel &r) { return length(r.velocity); }, {2, 10, 30, 60}, 7},
+        {"yaw run-down from 6 rad/s: turn rate",
+         [](sim::World &w, const Cart &c) { w.setAngularVelocity(c.h, _V(0, 6, 0)); },
+         [](const Vessel &r) { return r.angularVelocity.y; }, {0.5, 1, 2, 3, 4}, 6},
+        {"drop from 2 m: height", [](sim::World &w, const Cart &c) { w.setPosition(c.h, _V(0, 2.798, 0)); },
+         [](const Vessel &r) { return r.position.y; }, {1.5, 2, 2.5, 3, 4, 6}, 0},
+        {"drop from 2 m: vertical speed", [](sim::World &w, const Cart &c) { w.setPosition(c.h, _V(0, 2.798, 0)); },
+         [](const Vessel &r) { return r.velocity.y; }, {1.5, 2, 2.5, 3, 4, 6}, std::sqrt(2 * 1.62 * 2)},
+    };
+    for (const Case &k : cases) {
+        std::vector<double> at[3];
+        const double steps[3] = {0.001, 0.1, 0.5};
+        for (int i = 0; i < 3; ++i) {
+            sim::World world(withStep(steps[i]));
+            Cart c = makeCart(world, kHeading30, _V(0, 0, 0), true);
+            world.setLanded(c.h);
+            k.start(world, c);
+            double t = 0;
+            for (double until : k.times) {
+                const int n = static_cast<int>(std::lround((until - t) / steps[i]));
+                world.run(n);
+                t += n * steps[i];
+                at[i].push_back(k.read(*world.find(c.h)));
+            }
+        }
+        for (size_t j = 0; j < k.times.size(); ++j) {
+            const double scale = k.scale > 0 ? k.scale : std::fabs(at[0][j]);
+            for (int i = 1; i < 3; ++i)
+                EXPECT_NEAR(at[i][j], at[0][j], 0.01 * scale) << k.what << " at " << k.times[j] << " s, step " << steps[i];
+        }
+        EXPECT_GT(std::fabs(at[0][0]), 0.1) << k.what << ": under way at the first reading";
+    }
+}
+
+// The three ways a vessel sets its touchdown points, as the real host
+// takes them: the three-point form derives each point's stiffness from the
+// empty mass at the time of the call (20 N/m per kg; 1e6 N/m at the host's
+// default of 1000 kg) and damping of a tenth of it, so that mass added
+// later (a crew member) sinks the vessel deeper; the list form takes each
+// point's own values; the friction setter changes every point's friction.
+TEST(Friction, TouchdownFormsSetStiffnessDampingAndFrictionAsTheRealHostDoes) {
+    struct Case {
+        const char *what;
+        std::function<void(VESSEL &)> setUp;  // after the cart's own set-up (100 kg, three points)
+        double stiffness;                     // N/m per point the vessel then stands on
+        int points;
+        double muAlong;                       // what slows it rolling
+    };
+    const Case cases[] = {
+        {"three points from 100 kg, 74 kg added after", [](VESSEL &v) { v.SetEmptyMass(174); }, 2000, 3, 0.1},
+        {"three points from 174 kg",
+         [](VESSEL &v) {
+             v.SetEmptyMass(174);
+             v.SetTouchdownPoints(_V(0, -0.8, 1.0), _V(-1.6, -0.8, -1.0), _V(1.6, -0.8, -1.0));
+         },
+         3480, 3, 0.1},
+        {"three points from the default 1000 kg",
+         [](VESSEL &v) {
+             v.SetEmptyMass(1000);
+             v.SetTouchdownPoints(_V(0, -0.8, 1.0), _V(-1.6, -0.8, -1.0), _V(1.6, -0.8, -1.0));
+         },
+         1e6, 3, 0.1},
+        {"four points of their own",
+         [](VESSEL &v) {
+             TOUCHDOWNVTX p[4] = {{_V(0, -0.8, 1.0), 5000, 500, 0.6, 0.3},
+                                  {_V(-1.6, -0.8, -1.0), 5000, 500, 0.6, 0.3},
+                                  {_V(1.6, -0.8, -1.0), 5000, 500, 0.6, 0.3},
+                                  {_V(0, -0.8, -1.0), 5000, 500, 0.6, 0.3}};
+             v.SetTouchdownPoints(p, 4);
+         },
+         5000, 4, 0.35},  // along: 0.3 at three points (1/2, 1/6, 1/6 of the weight), 0.6 at the fourth (1/6)
+        {"the friction setter", [](VESSEL &v) { v.SetSurfaceFrictionCoeff(0.2, 0.7); }, 2000, 3, 0.2},
+    };
+    for (const Case &k : cases) {
+        sim::World world(withStep(0.01));
+        Cart c = makeCart(world, kHeading30);
+        // Level points, all of them on the ground whatever the stiffness.
+        c.v->SetTouchdownPoints(_V(0, -0.8, 1.0), _V(-1.6, -0.8, -1.0), _V(1.6, -0.8, -1.0));
+        k.setUp(*c.v);
+        world.setLanded(c.h);
+        Vessel &rec = *world.find(c.h);
+        const double weight = (rec.emptyMass + 10.0) * 1.62;  // N
+        double depth = 0;  // m, the points' mean
+        for (const VECTOR3 &p : rec.touchdown) depth -= rec.position.y + rotate(rec.rotation, p).y;
+        depth /= static_cast<double>(rec.touchdown.size());
+        EXPECT_EQ(static_cast<int>(rec.touchdown.size()), k.points) << k.what;
+        EXPECT_NEAR(depth, weight / (k.points * k.stiffness), 0.05 * depth + 1e-6) << k.what << ": pressed in";
+        // Rolling at 4 m/s.
+        world.setVelocity(c.h, rotate(kHeading30, _V(0, 0, 4)));
+        world.run(20);
+        const double slowing = (4 - length(world.find(c.h)->velocity)) / 0.2;
+        EXPECT_NEAR(slowing, rollingDeceleration(k.muAlong, 1.62, 4 - slowing * 0.1), 0.08 * slowing) << k.what;
     }
 }
 
@@ -541,37 +699,35 @@ TEST(Frames, GroundContactFollowsTheAttitude) {
 
 // ---------------------------------------------------------------- friction, propellant, docking
 
-TEST(Friction, ASidewaysPushBarelyMovesAForwardOneRolls) {
+// The real host's friction: along the vessel 0.1 and across it 0.5 of the
+// weight, fading as the square root of the speed below 10 m/s: a vessel
+// given a speed along or across its heading slows by that law.
+TEST(Friction, ItFadesAsTheSquareRootOfTheSpeedAlongAndAcross) {
     struct Case {
         const char *what;
-        VECTOR3 force;  // vessel frame, N, for 2 s
-        double least, most;  // m travelled
+        VECTOR3 velocity;  // vessel frame, m/s
+        double mu;         // the coefficient that acts
     };
     const Case cases[] = {
-        {"forward, 100 N", _V(0, 0, 100), 1.5, 2.0},   // (100 - 3.6 N rolling) / 110 kg
-        {"sideways, 100 N: static friction holds", _V(100, 0, 0), 0.0, 0.0},
-        {"sideways, 300 N: slides, braked hard", _V(300, 0, 0), 1.0, 3.3},  // (300 - 143) / 110
-        {"backward, 20 N", _V(0, 0, -20), 0.25, 0.35},
+        {"rolling at 4 m/s", _V(0, 0, 4), 0.1},
+        {"rolling back at 0.5 m/s", _V(0, 0, -0.5), 0.1},
+        {"rolling at 12 m/s: no fade", _V(0, 0, 12), 0.1},
+        {"sliding across at 2 m/s", _V(2, 0, 0), 0.5},
+        {"sliding across at 11 m/s: no fade", _V(-11, 0, 0), 0.5},
     };
     for (const Case &k : cases) {
-        sim::World world;
+        sim::World world(withStep(0.01));
         Cart c = makeCart(world, kHeading30);
-        VECTOR3 start = world.find(c.h)->position;
-        for (int i = 0; i < 100; ++i) {
-            c.v->AddForce(k.force, _V(0, 0, 0));
-            world.step();
-        }
-        VECTOR3 p = world.find(c.h)->position;
-        VECTOR3 moved = unrotate(kHeading30, _V(p.x - start.x, 0, p.z - start.z));  // vessel axes
-        double travelled = std::hypot(moved.x, moved.z);
-        EXPECT_GE(travelled, k.least) << k.what;
-        EXPECT_LE(travelled, k.most) << k.what;
-        if (k.most == 0) {
-            EXPECT_TRUE(sameBits(p, start)) << k.what << ": exactly at rest";
-        } else {
-            double off = std::atan2(moved.x, moved.z) - std::atan2(k.force.x, k.force.z);
-            EXPECT_NEAR(std::remainder(off, 2 * kPi), 0.0, 0.02) << k.what << ": along the push";
-        }
+        world.setVelocity(c.h, rotate(kHeading30, k.velocity));
+        const double v0 = length(k.velocity), seconds = 1.0;
+        world.run(static_cast<int>(std::lround(seconds / 0.01)));
+        const VECTOR3 v = unrotate(kHeading30, world.find(c.h)->velocity);
+        const double slowing = (v0 - length(_V(v.x, 0, v.z))) / seconds;
+        double speed = v0, x = 0;
+        rollOn(speed, x, 0, seconds, 1.62, k.mu);
+        const double expected = (v0 - speed) / seconds;
+        EXPECT_NEAR(slowing, expected, 0.05 * expected) << k.what;
+        EXPECT_GT(v.data[k.velocity.x != 0 ? 0 : 2] * (k.velocity.x + k.velocity.z), 0.0) << k.what << ": no reversal";
     }
 }
 
@@ -589,12 +745,12 @@ TEST(Friction, ATwistTurnsAVesselOnTheGroundAgainstFriction) {
         }
         EXPECT_LT(rec.angularVelocity.y, -3.0) << heading;
         EXPECT_GT(rec.angularVelocity.y, -400.0 / 49.5) << heading << ": friction resists";
-        EXPECT_LT(std::hypot(rec.angularVelocity.x, rec.angularVelocity.z), 0.05) << heading << ": about its vertical only";
-        world.run(500);
+        EXPECT_LT(std::hypot(rec.angularVelocity.x, rec.angularVelocity.z), 0.3) << heading << ": about its vertical mostly";
+        world.run(2000);
         VESSELSTATUS st;
         c.v->GetStatus(st);
         EXPECT_EQ(st.status, 1) << heading;
-        EXPECT_NEAR(rec.rotation.m22, 1.0, 1e-4) << heading << ": level";
+        EXPECT_NEAR(rec.rotation.m22, 1.0, 1e-3) << heading << ": level";
     }
 }
 
@@ -669,9 +825,51 @@ TEST(Docking, ADockedPairMovesAsOneBodyUntilUndocked) {
     expectNear(rb.velocity, before, 1e-12, "undocked: the load coasts");
 }
 
+// Two rovers in a scenario, the second naming the first in its DOCKINFO
+// line, each somewhere else at its own heading: loaded, the second is laid
+// out at the first's port as the real host joins them: the ports at one
+// point, their approach directions opposed and their reference directions
+// alike. The rover's port points up from its roof, so the second stands
+// upside down 2 m above the first, at its heading; driven, the two keep
+// that layout.
+TEST(Docking, DockInfoLaysTheRoversOutPortToPortWhenLoaded) {
+    testsupport::ScratchDir dir;
+    dir.linkRuntime();
+    sim::Settings settings = withStep(0.02);
+    settings.root = dir.path();
+    sim::World world(settings);
+    std::string error;
+    ASSERT_TRUE(world.loadScenarioText("BEGIN_SHIPS\nRover1:DUSTRIDER\n  STATUS Landed\n  POS 3 0 -2\n  HEADING 30\n"
+                                       "  PRPLEVEL 0:1.0\nEND\nRover2:DUSTRIDER\n  STATUS Landed\n  POS 20 0 5\n"
+                                       "  HEADING 100\n  DOCKINFO 0:0,Rover1\nEND\nEND_SHIPS\n",
+                                       &error))
+        << error;
+    const Vessel &a = *world.findByName("Rover1"), &b = *world.findByName("Rover2");
+    auto check = [&](const std::string &when) {
+        const Vessel::Dock &da = *a.docks[0], &db = *b.docks[0];
+        const VECTOR3 pa = rotate(a.rotation, da.pos), pb = rotate(b.rotation, db.pos);
+        expectNear(_V(a.position.x + pa.x, a.position.y + pa.y, a.position.z + pa.z),
+                   _V(b.position.x + pb.x, b.position.y + pb.y, b.position.z + pb.z), 1e-9, when + ": ports at one point");
+        const VECTOR3 dirA = rotate(a.rotation, da.dir), dirB = rotate(b.rotation, db.dir);
+        expectNear(dirA, _V(-dirB.x, -dirB.y, -dirB.z), 1e-9, when + ": approach directions opposed");
+        expectNear(rotate(a.rotation, da.rot), rotate(b.rotation, db.rot), 1e-9, when + ": reference directions alike");
+        expectNear(_V(b.position.x - a.position.x, b.position.y - a.position.y, b.position.z - a.position.z),
+                   rotate(a.rotation, _V(0, 2, 0)), 1e-9, when + ": 2 m above its roof");
+        expectNear(rotate(b.rotation, _V(0, 1, 0)), rotate(a.rotation, _V(0, -1, 0)), 1e-9, when + ": upside down");
+        expectNear(rotate(b.rotation, _V(0, 0, 1)), rotate(a.rotation, _V(0, 0, 1)), 1e-9, when + ": at its heading");
+    };
+    check("loaded");
+    EXPECT_NEAR(std::atan2(a.rotation.m13, a.rotation.m33), 30 * kDeg, 1e-9) << "the first stays where it was";
+    EXPECT_NEAR(a.position.x, 3.0, 1e-9);
+    world.setThrusterGroupLevel(a.handle, THGROUP_MAIN, 1.0);
+    world.run(100);
+    EXPECT_GT(length(a.velocity), 0.5) << "driven";
+    check("driven");
+}
+
 // Docked while both move, at different headings and pitches, with unequal
-// masses and spins: the pair keeps the momentum and the angular momentum of
-// both and moves on as one body.
+// masses and spins, laid out at their ports as they dock: the pair keeps
+// the momentum and the angular momentum of both and moves on as one body.
 TEST(Docking, VesselsDockedWhileMovingKeepTheMomentumOfBoth) {
     sim::World world(withStep(0.02, 0));
     Cart a = makeCart(world, sim::attitude(30 * kDeg, 10 * kDeg, 5 * kDeg), _V(0, 50, 0), true);
@@ -700,8 +898,8 @@ TEST(Docking, VesselsDockedWhileMovingKeepTheMomentumOfBoth) {
         }
     };
     VECTOR3 p0, l0, p, l;
+    ASSERT_TRUE(world.dock(a.h, 0, b, 0));  // laid out at the ports, each with its own velocities
     momenta(p0, l0);
-    ASSERT_TRUE(world.dock(a.h, 0, b, 0));
     const VECTOR3 apart = unrotate(ra.rotation, _V(rb.position.x - ra.position.x, rb.position.y - ra.position.y,
                                                    rb.position.z - ra.position.z));  // in a's frame
     for (int steps : {1, 99}) {

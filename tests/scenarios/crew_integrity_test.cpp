@@ -64,8 +64,9 @@ TEST(CrewIntegrity, TwoWalkersOutWhenSavedComeBackEachAsHimself) {
                              "report UMmu_Capt-Amos_Trell: walking to a point"})
         EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
     // The closing table says who each crew vessel carries (this one still
-    // walking, by setting its place each step: at rest to the host).
-    EXPECT_TRUE(contains(run.output, "landed         0.0  carries Amos_Trell (age 41, pulse 65, weight 74)"))
+    // walking, by setting its place each step: moving to the host, which
+    // lands a vessel only once it has stood still for 5 s).
+    EXPECT_TRUE(contains(run.output, "moving         0.0  carries Amos_Trell (age 41, pulse 65, weight 74)"))
         << run.output;
 
     run = inst.run(kTwoRovers, outAndSaved +

@@ -161,7 +161,7 @@ TEST(Scenarios, EjectedMemberFliesClearAndLands) {
     ASSERT_TRUE(rising.found && top.found && down.found);
     EXPECT_FALSE(rising.contact);
     EXPECT_GT(rising.vel[1], 0.5);                    // thrown upward
-    EXPECT_GT(top.pos[1], rover.pos[1] + 1.0);        // clear of the rover
+    EXPECT_GT(top.pos[1], rover.pos[1] + 0.8);        // clear of the rover's roof
     EXPECT_TRUE(down.contact);
     EXPECT_TRUE(down.landed);
     EXPECT_LT(down.pos[1], top.pos[1]);
@@ -208,7 +208,11 @@ TEST(Scenarios, DropFromAHeightKillsTheCrewAndIsSavedSo) {
     EXPECT_FALSE(run.report("Rider-1", 1.0).contact);
     const double crash = run.when("debug: Oooh no ! Crash - All crew aboard killed");
     EXPECT_GT(crash, 1.0);
-    EXPECT_TRUE(run.report("Rider-1", 8.0).contact);
+    // Down on the plain (struck at more than its springs hold, it may lie
+    // over on its back, its wheels up) and nearly still.
+    const Report down = run.report("Rider-1", 8.0);
+    EXPECT_LT(down.pos[1], 1.0);
+    EXPECT_LT(down.speed, 0.5);
     for (const char *file : {"crash-drop.saved.scn", "saved.scn"}) {
         const std::string saved = inst.dir.read(file);
         EXPECT_NE(saved.find("UMMUCREW Capt-Amos_Trell-41-0-74"), std::string::npos) << file << "\n" << saved;

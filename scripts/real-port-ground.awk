@@ -1,0 +1,59 @@
+# Figures of one run of scripts/real-port-ground.sh from its trace (CSV:
+# time_s, vessel, x_m, z_m, alt_m, speed_m_s, heading_deg, yawrate_rad_s,
+# vy_m_s; a row per frame and vessel). The stand-in host's figures are the
+# same, worked out by tests/host/real_port_test.cpp: keep the two alike.
+# Usage: awk -F, -v run=Drive|Coast|Yaw|Drop|Docked -v step=S -f real-port-ground.awk TRACE.csv
+# Prints "figure step value" lines.
+NR == 1 { next }
+{
+  k = $2; i = ++n[k]
+  t[k, i] = $1; x[k, i] = $3; z[k, i] = $4; alt[k, i] = $5; v[k, i] = $6; hd[k, i] = $7; w[k, i] = $8
+}
+function abs(a) { return a < 0 ? -a : a }
+function at(k, tt,    i, best, d, bd) {  # the row of vessel k nearest to time tt
+  best = 1; bd = 1e30
+  for (i = 1; i <= n[k]; i++) { d = abs(t[k, i] - tt); if (d < bd) { bd = d; best = i } }
+  return best
+}
+function dist(k, t0, t1,    a, b) { a = at(k, t0); b = at(k, t1); return sqrt((x[k, b] - x[k, a]) ^ 2 + (z[k, b] - z[k, a]) ^ 2) }
+function out(name, value) { printf "%s %s %.6g\n", name, step, value }
+END {
+  r = "Rover1"
+  if (run == "Drive") {
+    out("landed_height", alt[r, 1])
+    out("drive_distance_20s", dist(r, 1, 21))
+    out("drive_speed_20s", v[r, at(r, 21)])
+    out("retro_speed_lost_1s", v[r, at(r, 21)] - v[r, at(r, 22)])
+  } else if (run == "Coast") {
+    out("coast_slowing_at_11s", v[r, at(r, 11.5)] - v[r, at(r, 12.5)])
+    out("coast_rest_distance", dist(r, 1, t[r, n[r]]))
+  } else if (run == "Yaw") {
+    sum = 0; last = 1
+    for (i = 2; i <= n[r]; i++) {
+      if (t[r, i] < 1) continue
+      d = hd[r, i] - hd[r, i - 1]; while (d > 180) d -= 360; while (d < -180) d += 360; sum += d
+      if (abs(w[r, i]) > 0.01) last = t[r, i]
+    }
+    out("yaw_turns", abs(sum) / 360)
+    out("yaw_spin_time", last - 1)
+  } else if (run == "Drop") {
+    rest = alt[r, n[r]]; low = 1e30; peak = -1e30; fell = 0; last = 1
+    for (i = 1; i <= n[r]; i++) {
+      if (t[r, i] < 1.2) continue
+      if (!fell) { if (alt[r, i] < low) low = alt[r, i]; else if (alt[r, i] > low + 1e-4) fell = 1 }
+      if (fell && alt[r, i] > peak) peak = alt[r, i]
+      if (abs(alt[r, i] - rest) > 0.005) last = t[r, i]
+    }
+    out("drop_rest_height", rest)
+    out("drop_bounce", peak - rest)
+    out("drop_settle_time", last - 1)
+  } else if (run == "Docked") {
+    # Driven, the pair tips over its end and tumbles on: the run is chaotic
+    # after the first tumble, so its figures are taken before it ends.
+    out("docked_distance_2s", dist(r, 1, 3))
+    top = -1e30
+    for (i = 1; i <= n[r]; i++) if (t[r, i] <= 4.5 && alt[r, i] > top) top = alt[r, i]
+    out("docked_first_tumble_height", top)
+    out("docked_second_above", alt["Rover2", at("Rover2", 1)] - alt[r, at(r, 1)])
+  }
+}

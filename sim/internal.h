@@ -107,6 +107,13 @@ MATRIX3 rotationFromAngles(const VECTOR3 &a);
 VECTOR3 anglesFromRotation(const MATRIX3 &r);
 // R turned by the angular velocity w (vessel frame, rad/s) over dt.
 MATRIX3 turned(const MATRIX3 &r, const VECTOR3 &w, double dt);
+// The angular velocity as the host gives and takes it (GetAngularVel, a
+// status's vrot, a scenario's VROT) from the one the bodies turn by here,
+// and back. The host reckons a force's torque as F x r (the Linux port's
+// vessel code), the integration here as r x F: both turn a body the same
+// way, but the host calls that turn minus ours (about y, positive turns the
+// nose to the left).
+inline VECTOR3 hostAngularVelocity(const VECTOR3 &w) { return _V(-w.x, -w.y, -w.z); }
 
 // ---------------------------------------------------------------- scenario files
 

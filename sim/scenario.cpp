@@ -10,7 +10,7 @@
 //   VEL x y z              velocity, m/s, global frame
 //   HEADING h              level attitude, degrees from +z toward +x   (when level)
 //   AROT a b c             attitude, degrees: R = Rx(a) Ry(b) Rz(c)    (when not level)
-//   VROT x y z             angular velocity, deg/s, vessel frame       (only when turning)
+//   VROT x y z             angular velocity, deg/s, vessel frame, the host's sign (only when turning)
 //   PRPLEVEL i:l i:l ...   propellant level 0..1 of tank i             (when it has tanks)
 //   DOCKINFO p:q,NAME ...  own port p docked to port q of vessel NAME  (only when docked)
 //
@@ -184,7 +184,7 @@ void writeDefaultState(World &world, Vessel &v, ScenarioWriter::Impl *writer) {
         put(writer, "AROT", vectorText(scale(anglesFromRotation(v.rotation), kDegPerRad)));
     }
     if (v.angularVelocity.x != 0 || v.angularVelocity.y != 0 || v.angularVelocity.z != 0)
-        put(writer, "VROT", vectorText(scale(v.angularVelocity, kDegPerRad)));
+        put(writer, "VROT", vectorText(scale(hostAngularVelocity(v.angularVelocity), kDegPerRad)));
     if (!v.tanks.empty()) {
         std::string levels;
         for (size_t i = 0; i < v.tanks.size(); ++i) {
@@ -298,7 +298,7 @@ bool parseDefaultLine(const std::string &line, ScenarioStatus &status, std::stri
     }
     if (equalsIgnoreCase(key, "VROT")) {
         if (!vectorWithin(kMaxTurnRate, "deg/s", v)) return false;
-        status.angularVelocity = scale(v, 1.0 / kDegPerRad);
+        status.angularVelocity = hostAngularVelocity(scale(v, 1.0 / kDegPerRad));
         return true;
     }
     if (equalsIgnoreCase(key, "PRPLEVEL")) {

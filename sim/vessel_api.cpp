@@ -629,7 +629,7 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
     if (v == nullptr) return;
     status.rpos = v->position;
     status.rvel = v->velocity;
-    status.vrot = v->angularVelocity;
+    status.vrot = sim::hostAngularVelocity(v->angularVelocity);
     status.arot = statusAngles(*v);
     if (!v->tanks.empty() && v->tanks[0]->maxMass > 0)
         status.fuel = v->tanks[0]->mass / v->tanks[0]->maxMass;
@@ -653,7 +653,7 @@ void VESSEL::DefSetState(const VESSELSTATUS *status) const {
     const MATRIX3 rotation = v->rotation;
     v->position = status->rpos;
     v->velocity = status->rvel;
-    v->angularVelocity = status->vrot;
+    v->angularVelocity = sim::hostAngularVelocity(status->vrot);
     v->rotation = rotationForAngles(*v, status->arot);
     if (status->status == 1) {
         v->landed = true;
@@ -685,7 +685,7 @@ void VESSEL::SetRotationMatrix(const MATRIX3 &R) const {
 
 void VESSEL::GetAngularVel(VECTOR3 &avel) const {
     Vessel *v = live(vessel, __func__);
-    avel = v != nullptr ? v->angularVelocity : _V(0, 0, 0);
+    avel = v != nullptr ? sim::hostAngularVelocity(v->angularVelocity) : _V(0, 0, 0);
 }
 
 void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const {

@@ -167,7 +167,7 @@ OBJHANDLE World::Impl::create(const std::string &name, const std::string &classN
 void applyVesselStatus(Vessel &v, const VESSELSTATUS &status) {
     v.position = status.rpos;
     v.velocity = status.rvel;
-    v.angularVelocity = status.vrot;
+    v.angularVelocity = hostAngularVelocity(status.vrot);
     v.rotation = rotationFromAngles(status.arot);
     v.landed = status.status == 1;
     // The record's levels apply to the default tank and engines.

@@ -149,7 +149,7 @@ public:
     // Motion: global frame, y up; rotation maps vessel frame to global.
     VECTOR3 position{}, velocity{};
     MATRIX3 rotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    VECTOR3 angularVelocity{};  // rad/s, vessel frame
+    VECTOR3 angularVelocity{};  // rad/s, vessel frame; the host reads it with the opposite sign (hostAngularVelocity)
     // The attitude angles GetStatus last derived from the rotation, with the
     // rotation they came from. Not state: used only while that rotation is
     // bit for bit the current one, so no change of the rotation, by any

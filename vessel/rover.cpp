@@ -47,8 +47,7 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       lastDriveBackward(0.0),
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
-      controlDrivePos(0.5),
-      turnSense() {
+      controlDrivePos(0.5) {
     animation_rig::build(*this);  // needs the start values above
 }
 
@@ -108,7 +107,7 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
 #endif
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
     surface::applyBrake(*this, in);
-    surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt, turnSense);
+    surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
     const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
     if (surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]))
         surface::warnDockedDrive(StatusLine, sizeof StatusLine);

@@ -88,7 +88,6 @@ public:
     double controlRightSteerPos;
     double controlLeftSteerPos;
     double controlDrivePos;
-    surface::TurnSense turnSense;  // how the host signs a turn, for the turn limit
 #if ROVER_HOST_PORT
     status_display::StatusNote statusNote;  // the status line on the port's screen
 #endif

@@ -8,10 +8,6 @@
 
 namespace surface {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}  // namespace
-
 drive::StepInputs readInputs(const VESSEL &rover, THRUSTER_HANDLE thMain,
                              THRUSTER_HANDLE thRetro, double &rudderLevel) {
     drive::StepInputs in;
@@ -50,38 +46,18 @@ double turnBrakeTorque(const TurnInputs &in) {
     return held - damping * in.yawRate;
 }
 
-double turnRateToTheRight(const VESSEL &rover, TurnSense &sense, double stepLength) {
+double turnRateToTheRight(const VESSEL &rover) {
     VECTOR3 spin = _V(0, 0, 0);
     rover.GetAngularVel(spin);
-    MATRIX3 R;
-    rover.GetRotationMatrix(R);
-    const VECTOR3 ahead = _V(R.m13, R.m23, R.m33), right = _V(R.m11, R.m21, R.m31);  // global
-    const VECTOR3 &aheadBefore = sense.lastAhead, &rightBefore = sense.lastRight;
-    const double along = ahead.x * aheadBefore.x + ahead.y * aheadBefore.y + ahead.z * aheadBefore.z;
-    const double across = ahead.x * rightBefore.x + ahead.y * rightBefore.y + ahead.z * rightBefore.z;
-    const double seen = (along == 0.0 && across == 0.0) ? 0.0 : std::atan2(across, along);  // rad, to the right
-    // What the host's own rate says it turned through the step, in its sign.
-    const double hostTurn = 0.5 * (spin.y + sense.lastRate) * stepLength;
-    sense.lastAhead = ahead;
-    sense.lastRight = right;
-    sense.lastRate = spin.y;
-    if (sense.sign == 0 && std::fabs(hostTurn) > kSenseMinTurn && std::fabs(hostTurn) < kSenseMaxTurn &&
-        seen != 0.0) {
-        // The sign under which the host's rate best matches what the nose did.
-        const double plus = std::fabs(std::remainder(hostTurn - seen, 2 * kPi));
-        const double minus = std::fabs(std::remainder(-hostTurn - seen, 2 * kPi));
-        sense.sign = plus <= minus ? 1 : -1;
-    }
-    return sense.sign * spin.y;
+    return -spin.y;
 }
 
 void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft,
-               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength, TurnSense &sense) {
-    const double rate = turnRateToTheRight(rover, sense, stepLength);  // every step, to be fresh on landing
+               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength) {
     if (!rover.GroundContact()) return;
     TurnInputs in;
     in.groundContact = true;
-    in.yawRate = rate;
+    in.yawRate = turnRateToTheRight(rover);
     in.thrustTorque = yawThrustTorque(rover.GetThrusterLevel(fwdRight), rover.GetThrusterLevel(fwdLeft),
                                       rover.GetThrusterLevel(backRight), rover.GetThrusterLevel(backLeft));
     // The tank stays full in use: its mass is the rover's beside the empty mass.

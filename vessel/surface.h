@@ -55,29 +55,14 @@ double turnBrakeTorque(const TurnInputs &in);
 // (right front forward, left rear backward) is negative.
 double yawThrustTorque(double fwdRight, double fwdLeft, double backRight, double backLeft);
 
-// Which sign the host gives a turn to the right in its angular velocity:
-// the hosts differ (the Linux port's rate about y is positive turning left,
-// the stand-in host's turning right). Learnt from the first step that turns
-// the rover clearly but well short of half a turn, comparing the host's rate
-// with how the rover's nose moved; kept for the rover's life.
-constexpr double kSenseMinTurn = 1e-4;  // rad in a step
-constexpr double kSenseMaxTurn = 2.5;   // rad in a step: far enough from half a turn to tell the signs apart
-struct TurnSense {
-    int sign;           // +1, -1, or 0 while not learnt
-    VECTOR3 lastAhead;  // the rover's z axis at the last step, global (0: none yet)
-    VECTOR3 lastRight;  // its x axis then
-    double lastRate;    // the host's rate about y then, rad/s
-};
+// The rover's turn rate to the right (rad/s). The host's angular velocity
+// about the rover's y axis is positive while the nose turns to the left.
+double turnRateToTheRight(const VESSEL &rover);
 
-// The rover's turn rate to the right (rad/s): the host's angular velocity
-// about the rover's y axis, in the sign learnt (0 until it is).
-double turnRateToTheRight(const VESSEL &rover, TurnSense &sense, double stepLength);
-
-// The turn limit's step: reads the turn rate (every step, in contact or
-// not) and, in ground contact, adds the damping as a pair of forces along z
+// The turn limit's step: in ground contact, adds the damping as a pair of forces along z
 // at x = +-kTurnForceArm (no net force), both in the rover's frame.
 void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft,
-               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength, TurnSense &sense);
+               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength);
 
 // A docked pair of rovers stands one above the other (the docking port
 // points up): driving it tumbles it, and a crash kills the crew. While the

@@ -598,6 +598,30 @@ TEST(Forces, ThrustAndAddedForcesActInTheVesselFrameAtTheirPoints) {
     }
 }
 
+// The host gives and takes a turn's rate in its own sign: positive about y
+// while the nose turns to the left (the Linux port's, whose torque is F x r).
+// The yaw left thrusters of a level cart at heading 30 degrees turn its nose
+// left; GetAngularVel, the status record and a new vessel made from it agree.
+TEST(Frames, TheHostReadsATurnToTheLeftAsPositiveAboutY) {
+    sim::World world(withStep(0.01, 0));
+    Cart c = makeCart(world, kHeading30, _V(0, 50, 0), true);
+    world.setThrusterGroupLevel(c.h, THGROUP_ATT_YAWLEFT, 1.0);
+    for (int i = 0; i < 10; ++i) world.step();
+    MATRIX3 r;
+    c.v->GetRotationMatrix(r);
+    EXPECT_LT(std::atan2(r.m13, r.m33), 30 * kDeg - 1e-3) << "the nose turned left: the heading fell";
+    VECTOR3 avel;
+    c.v->GetAngularVel(avel);
+    EXPECT_GT(avel.y, 0.1) << "positive about y";
+    VESSELSTATUS status;
+    c.v->GetStatus(status);
+    EXPECT_TRUE(sameBits(status.vrot, avel));
+    OBJHANDLE copy = world.createVessel("Copy", "Plain", status);
+    VECTOR3 copied;
+    oapiGetVesselInterface(copy)->GetAngularVel(copied);
+    EXPECT_TRUE(sameBits(copied, avel)) << "a status taken and given back keeps the sign";
+}
+
 TEST(Forces, SpinAboutTheIntermediateAxisTumblesFromTheGyroscopicTerm) {
     // Without the gyroscopic term a spin stays about its axis for ever.
     sim::World world(withStep(0.02, 0));

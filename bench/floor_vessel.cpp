@@ -3,7 +3,7 @@
 // with the focus (main thruster on, below the brake speed, crew aboard,
 // airlock closed), and nothing else. Its set-up gives the host the same
 // records to look the calls up in (six thrusters, the first two main and
-// retro; nine meshes; seven animations; touchdown points), so each call
+// retro; nine meshes; seven animations; touchdown points; a docking port), so each call
 // costs the host what the rover's does.
 //
 // The benchmark checks, before it measures, that the two vessels' per-step
@@ -27,6 +27,7 @@ public:
     void clbkSetClassCaps(FILEHANDLE) override {
         SetEmptyMass(500.0);
         SetTouchdownPoints(_V(0, -0.5, 2), _V(-1.5, -0.5, -1.5), _V(1.5, -0.5, -1.5));
+        CreateDock(_V(0, 1, 0), _V(0, 1, 0), _V(0, 0, -1));
         const PROPELLANT_HANDLE tank = CreatePropellantResource(100.0);
         for (THRUSTER_HANDLE &th : thrusters_) th = CreateThruster(_V(0, 0, 0), _V(0, 0, 1), 1000.0, tank, 3000.0);
         CreateThrusterGroup(&thrusters_[0], 1, THGROUP_MAIN);
@@ -36,7 +37,8 @@ public:
     }
 
     // The rover's calls, in its order: crash check, status line, inputs,
-    // brake, seated figures, wheels, control parts.
+    // brake, turn limit, docked pair's warning, seated figures, wheels,
+    // control parts.
     void clbkPostStep(double, double, double) override {
         // The readings are not used: the host cannot know that, so every
         // call is made, and nothing else is done.
@@ -52,6 +54,14 @@ public:
         GetThrusterLevel(thrusters_[1]);
         GetAirspeedVector(FRAME_LOCAL, v);
         GroundContact();
+        // The turn limit: rate, the yaw thrusters' levels, the mass.
+        GroundContact();
+        GetAngularVel(v);
+        for (int i = 2; i < kThrusters; ++i) GetThrusterLevel(thrusters_[i]);
+        oapiGetEmptyMass(GetHandle());
+        // The docked pair's warning: the dock and what is docked there.
+        DockCount();
+        GetDockStatus(GetDockHandle(0));
         for (int i = 0; i < kFigures; ++i) SetMeshVisibilityMode(kFirstFigure + i, MESHVIS_NEVER);
         SetAnimation(kWheelsRight, 0.1);
         SetAnimation(kWheelsLeft, 0.1);

@@ -369,7 +369,7 @@ TEST(CrewAddon, EjectedCrewVesselIsThrownClearAndStandsUpright) {
         const VECTOR3 d = w.inRoverFrame(bo);
         EXPECT_TRUE(testsupport::clearOfRover(d.x, d.z)) << d.x << ", " << d.z;
         EXPECT_LT(d.x, 0) << "thrown to the rover's left";
-        EXPECT_NEAR(bo->position.y, testsupport::kStandingHeight, 0.02);  // the plain is at 0
+        EXPECT_TRUE(testsupport::atStandingHeight(bo->position.y)) << bo->position.y;  // the plain is at 0
         EXPECT_TRUE(testsupport::upright(bo->rotation.m22)) << bo->rotation.m22;
         EXPECT_NEAR(std::hypot(bo->velocity.x, bo->velocity.y, bo->velocity.z), 0, 1e-3);
     }

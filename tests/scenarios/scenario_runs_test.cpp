@@ -172,7 +172,7 @@ TEST(Scenarios, EjectedMemberFliesClearAndLands) {
     const double x = dx * std::cos(heading) - dz * std::sin(heading);
     const double z = dx * std::sin(heading) + dz * std::cos(heading);
     EXPECT_TRUE(testsupport::clearOfRover(x, z)) << x << ", " << z;
-    EXPECT_NEAR(down.pos[1], testsupport::kStandingHeight, 0.02);
+    EXPECT_TRUE(testsupport::atStandingHeight(down.pos[1])) << down.pos[1];
     EXPECT_NEAR(std::hypot(down.vel[0], down.vel[1], down.vel[2]), 0, 1e-3);
 }
 

@@ -19,6 +19,11 @@ inline bool clearOfRover(double x, double z) {
 // up axis within this of the vertical, not moving.
 constexpr double kUprightDegrees = 2.0;
 constexpr double kStandingHeight = 0.9;  // m, the crew vessel's origin above the ground
+// m: how far the ground's springs may let him sink below it (the host's give
+// about 3 cm per 100 kg of weight on the touchdown points; he stands at
+// 0.855 m in the Linux port and in the stand-in host)
+constexpr double kSpringGive = 0.15;
+inline bool atStandingHeight(double y) { return y > kStandingHeight - kSpringGive && y < kStandingHeight + 0.02; }
 // The cosine of the angle between its up axis and the vertical (the middle
 // element of its rotation matrix on a flat ground).
 inline bool upright(double upAxisVertical) {

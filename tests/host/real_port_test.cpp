@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,8 +174,11 @@ std::vector<Recorded> recordedFigures() {
     return rows;
 }
 
-// Figures of the yaw run-down, where the stand-in host departs from the port.
-const std::set<std::string> kRunsDownSooner = {"yaw_turns", "yaw_spin_time"};
+// The yaw run-down's end is read where the turn rate falls below 0.01 rad/s,
+// on a tail the rover's turn limit damps with a time constant of a fifth of
+// a second: a frame or two either way there is a small difference in the
+// rate. The figure is held to 5 % or two of the port's frames at 0.05 s.
+constexpr double kSpinTimeFrames = 0.1;  // s
 
 TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
     const std::vector<Recorded> recorded = recordedFigures();
@@ -197,14 +199,9 @@ TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
         ASSERT_NE(found, figures.end()) << r.figure;
         std::printf("%s at %g s: port %g, stand-in host %g (%+.1f %%)\n", r.figure.c_str(), r.step, r.value,
                     found->second, (found->second - r.value) / r.value * 100);
-        if (kRunsDownSooner.count(r.figure) != 0) {
-            // The one departure (docs/real-host.md): the port's turn on the
-            // spot runs down by what rounding in its coordinates leaves of
-            // its friction; the stand-in host's, by the whole of it.
-            EXPECT_LT(found->second, r.value) << r.figure << " at " << r.step << " s";
-            continue;
-        }
-        EXPECT_NEAR(found->second, r.value, 0.05 * std::fabs(r.value))
+        const double tolerance =
+            r.figure == "yaw_spin_time" ? std::max(0.05 * r.value, kSpinTimeFrames) : 0.05 * std::fabs(r.value);
+        EXPECT_NEAR(found->second, r.value, tolerance)
             << r.figure << " at " << r.step << " s: port " << r.value << ", stand-in host " << found->second;
     }
 }

@@ -42,7 +42,8 @@ double turnBrakeTorque(const TurnInputs &in) {
     const double held = -kTurnThrustShare * in.thrustTorque;
     if (std::fabs(in.yawRate) < kTurnRateDeadBand) return held;
     // Linear in the rate at any step: a long step takes the gentler share.
-    const double damping = std::fmin(kTurnDamping, kTurnStopShare * in.inertia / in.stepLength);  // N m s
+    const double stopping = kTurnStopShare * in.inertia / in.stepLength;     // N m s
+    const double damping = stopping < kTurnDamping ? stopping : kTurnDamping;  // N m s
     return held - damping * in.yawRate;
 }
 

@@ -36,9 +36,19 @@ public:
         for (int i = 0; i < kAnimations; ++i) CreateAnimation(0.5);
     }
 
-    // The rover's calls, in its order: crash check, status line, inputs,
-    // brake, turn limit, docked pair's warning, seated figures, wheels,
-    // control parts.
+    // Before the host's step, the turn limit: rate, the yaw thrusters'
+    // levels, the mass.
+    void clbkPreStep(double, double, double) override {
+        VECTOR3 v;
+        GroundContact();
+        GetAngularVel(v);
+        for (int i = 2; i < kThrusters; ++i) GetThrusterLevel(thrusters_[i]);
+        oapiGetEmptyMass(GetHandle());
+    }
+
+    // After it, the rover's calls in its order: crash check, status line,
+    // inputs, brake, docked pair's warning, seated figures, wheels, control
+    // parts.
     void clbkPostStep(double, double, double) override {
         // The readings are not used: the host cannot know that, so every
         // call is made, and nothing else is done.
@@ -54,11 +64,6 @@ public:
         GetThrusterLevel(thrusters_[1]);
         GetAirspeedVector(FRAME_LOCAL, v);
         GroundContact();
-        // The turn limit: rate, the yaw thrusters' levels, the mass.
-        GroundContact();
-        GetAngularVel(v);
-        for (int i = 2; i < kThrusters; ++i) GetThrusterLevel(thrusters_[i]);
-        oapiGetEmptyMass(GetHandle());
         // The docked pair's warning: the dock and what is docked there.
         DockCount();
         GetDockStatus(GetDockHandle(0));

@@ -79,6 +79,12 @@ sim::Settings settings(const Installation &installation, double step, bool dynam
 
 VESSEL2 &callbacks(sim::World &world, OBJHANDLE h) { return *static_cast<VESSEL2 *>(world.find(h)->iface); }
 
+// A vessel's per-step update: its calls before and after the host's step.
+inline void update(VESSEL2 &vessel, double t, double dt) {
+    vessel.clbkPreStep(t, dt, kMjd);
+    vessel.clbkPostStep(t, dt, kMjd);
+}
+
 std::string text(double x) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", x);
@@ -205,7 +211,7 @@ bool floorMatchesRover() {
     for (OBJHANDLE h : {scene.rover, scene.floor}) {
         Vessel *v = scene.world.find(h);
         v->hostCalls.clear();
-        callbacks(scene.world, h).clbkPostStep(scene.world.simTime(), 0.02, kMjd);
+        update(callbacks(scene.world, h), scene.world.simTime(), 0.02);
         calls[i++] = v->hostCalls;
     }
     bool same = calls[0].size() == calls[1].size();
@@ -225,7 +231,7 @@ void perStepUpdate(benchmark::State &state, bool rover) {
     StepScene scene(false);
     VESSEL2 &vessel = callbacks(scene.world, rover ? scene.rover : scene.floor);
     const double t = scene.world.simTime();
-    for (auto _ : state) vessel.clbkPostStep(t, 0.02, kMjd);
+    for (auto _ : state) update(vessel, t, 0.02);
 }
 void BM_PerStepUpdate_Rover(benchmark::State &state) { perStepUpdate(state, true); }
 void BM_PerStepUpdate_Floor(benchmark::State &state) { perStepUpdate(state, false); }
@@ -240,8 +246,8 @@ void BM_PerStepUpdate_Ratio(benchmark::State &state) {
     VESSEL2 &floor = callbacks(scene.world, scene.floor);
     const double t = scene.world.simTime();
     alternate(
-        state, kBlock, [&] { for (int i = 0; i < kBlock; ++i) rover.clbkPostStep(t, 0.02, kMjd); },
-        [&] { for (int i = 0; i < kBlock; ++i) floor.clbkPostStep(t, 0.02, kMjd); });
+        state, kBlock, [&] { for (int i = 0; i < kBlock; ++i) update(rover, t, 0.02); },
+        [&] { for (int i = 0; i < kBlock; ++i) update(floor, t, 0.02); });
 }
 BENCHMARK(BM_PerStepUpdate_Ratio)->UseManualTime();
 
@@ -383,7 +389,7 @@ void BM_BusyFrame(benchmark::State &state) {
     world.step();
     const double t = world.simTime();
     for (auto _ : state)
-        for (VESSEL2 *r : rovers) r->clbkPostStep(t, kFrame, kMjd);
+        for (VESSEL2 *r : rovers) update(*r, t, kFrame);
     state.counters["frame_%"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame / 100.0,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -424,7 +430,7 @@ BENCHMARK(BM_HostSpeed_Driving)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMic
 // The counted loop: callgrind's --toggle-collect names it, so that the set-up
 // is left out.
 __attribute__((noinline)) void countedUpdates(VESSEL2 &vessel, double t, int steps) {
-    for (int i = 0; i < steps; ++i) vessel.clbkPostStep(t, 0.02, kMjd);
+    for (int i = 0; i < steps; ++i) update(vessel, t, 0.02);
 }
 
 int countedSteps(int steps) {

@@ -96,6 +96,14 @@ void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
                                     crew_addon::kDownloadAddress);
 }
 
+// Before the host moves the rover: the turn limit answers the thrust levels
+// and turn rate of the step about to be taken, and the host applies forces
+// added now in that same step (added after it, they would act a step late
+// and kick a turn back once the thrusters stop).
+void ROVER_CLASS::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
+    surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
+}
+
 // One simulation step, after the host has moved the rover. Each step sees
 // what the earlier ones changed.
 void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
@@ -107,7 +115,6 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
 #endif
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
     surface::applyBrake(*this, in);
-    surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
     const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
     if (surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]))
         surface::warnDockedDrive(StatusLine, sizeof StatusLine);

@@ -8,7 +8,7 @@
 //   clbkSetClassCaps     physical set-up, crew start, meshes
 //   clbkLoadStateEx      scenario lines (crew lines first)
 //   clbkPostCreation     sound add-on connection
-//   then any number of   clbkPostStep, clbkConsumeBufferedKey,
+//   then any number of   clbkPreStep, clbkPostStep, clbkConsumeBufferedKey,
 //                        clbkFocusChanged, clbkVisualCreated, clbkSaveState
 //
 // The class is named by the build (DUSTRIDER or RIDERUMMU); see deliverable.h.
@@ -41,6 +41,7 @@ public:
     void clbkPostCreation() override;                              // sound/sound_link.cpp
     void clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel,
                           OBJHANDLE hOldVessel) override;          // status_display.cpp
+    void clbkPreStep(double simt, double simdt, double mjd) override;  // surface.cpp
     void clbkPostStep(double simt, double simdt,
                       double mjd) override;  // crew_events.cpp, surface.cpp, crew_figures.cpp, drive.h
     void clbkVisualCreated(VISHANDLE vis, int refcount) override;  // status_display.cpp

@@ -20,9 +20,10 @@ constexpr double kBrakeForce = 9000.0;  // N, against the direction of travel
 // In ground contact the rover holds back kTurnThrustShare of their torque
 // and damps its turn rate, so that at full level they turn it at
 // kTurnRateLimit and a turn dies away within a second after they stop.
-// Being linear in the rate, it neither chatters at the limit nor rings at
-// rest when the host adds it a step or two late (the Linux port does the
-// latter), and taking a gentler share on long steps keeps it stable there.
+// It is added before the host's step, so that it acts in the step whose
+// thrust levels and turn rate it answers. Being linear in the rate, it
+// neither chatters at the limit nor rings at rest, and taking a gentler
+// share on long steps keeps it stable there.
 constexpr double kTurnRateLimit = 1.5;    // rad/s (86 deg/s), about a quarter turn a second
 constexpr double kTurnThrustShare = 0.6;  // of the yaw thrusters' torque, held back
 constexpr double kTurnDamping = (1 - kTurnThrustShare) * 2 * class_caps::kThrust * class_caps::kYawArm /
@@ -42,7 +43,7 @@ struct TurnInputs {
     double yawRate;       // rad/s
     double thrustTorque;  // N m, of the yaw thrusters at their levels
     double inertia;       // kg m^2
-    double stepLength;    // s, the step just taken; the next is taken to be as long
+    double stepLength;    // s, the step about to be taken
 };
 
 // The torque the rover adds (N m, to the right): kTurnThrustShare of the

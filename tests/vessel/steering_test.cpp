@@ -1,8 +1,7 @@
 // The rover's turn limit: in ground contact the yaw thrusters steer it at up
 // to a quarter turn a second, and a turn ends within a second of letting go.
 // First the law on its own, then on a ground that holds nothing across (the
-// Linux port's at a creep) with the host's one-step lag, then the rover in
-// the stand-in host.
+// Linux port's at a creep), then the rover in the stand-in host.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,54 +57,45 @@ TEST(TurnLimit, HoldsBackTheThrustAndDampsTheTurnInGroundContactOnly) {
     }
 }
 
-// A key held a second on a ground that holds nothing across, as the Linux
-// port's at a creep, the torque the rover adds after a step acting one step
-// later (as the stand-in host adds it) or two (as the port was measured to):
-// at any step from 1 ms to 0.5 s the turn stays bounded and dies away.
+// A key held on a ground that holds nothing across, as the Linux port's at a
+// creep, the rover's torque reckoned from the levels and rate of the step it
+// acts in (both hosts apply what the rover adds before their step in that
+// step): at any step from 1 ms to 0.5 s the turn stays bounded, goes the
+// way the key sends it, and dies away.
 struct Frictionless {
     double rate = 0, turned = 0, highest = 0, lowest = 0;  // rad/s, rad, rad/s, rad/s (signed)
     double settled = -1;  // s after the key went up when the rate stayed below 1 % of the limit
 };
 
-Frictionless holdOnFrictionlessGround(double step, int lag, double holdSeconds, double until) {
+Frictionless holdOnFrictionlessGround(double step, double holdSeconds, double until) {
     Frictionless f;
-    double added[3] = {0, 0, 0};  // N m the rover added after the last steps, newest first
     const int steps = static_cast<int>(std::lround(until / step));
     const int held = static_cast<int>(std::lround(holdSeconds / step));
     for (int n = 0; n < steps; ++n) {
         const double thrust = n < held ? kYawTorque : 0.0;
-        f.rate += (thrust + added[lag - 1]) / kInertia * step;
-        // The levels a step's torque was reckoned from are those of the step
-        // it acts in (the host lags the thrust as it lags the added force).
+        const double added = surface::turnBrakeTorque(turning(f.rate, step, true, thrust));
+        f.rate += (thrust + added) / kInertia * step;
         f.turned += f.rate * step;
         f.highest = std::max(f.highest, std::fabs(f.rate));
         f.lowest = std::min(f.lowest, f.rate);
         if (n >= held && std::fabs(f.rate) >= 0.01 * kTurnRateLimit) f.settled = -1;
         if (n >= held && std::fabs(f.rate) < 0.01 * kTurnRateLimit && f.settled < 0) f.settled = (n + 1 - held) * step;
-        added[2] = added[1];
-        added[1] = added[0];
-        const double nextThrust = n + lag < held ? kYawTorque : 0.0;
-        added[0] = surface::turnBrakeTorque(turning(f.rate, step, true, nextThrust));
     }
     return f;
 }
 
 TEST(TurnLimit, OnAGroundThatHoldsNothingAcrossAKeyHeldASecondSteersAtAnyStep) {
-    for (const int lag : {1, 2}) {
-        for (const double step : {0.001, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.5}) {
-            SCOPED_TRACE(testing::Message() << "step " << step << ", lag " << lag);
-            const Frictionless f = holdOnFrictionlessGround(step, lag, 1.0, 16.0);
-            EXPECT_LT(std::fabs(f.rate), 0.01 * kTurnRateLimit) << "at rest again";
-            if (step <= 0.05) {
-                // Held: the rate rises to the limit and no further (the thrust
-                // of the steps before the damping comes adds a little).
-                EXPECT_LE(f.highest, kTurnRateLimit + lag * kYawTorque / kInertia * step);
-                EXPECT_GT(f.highest, 0.95 * kTurnRateLimit);
-                EXPECT_GT(f.lowest, -0.1 * kTurnRateLimit) << "not sent back the other way";
-                EXPECT_GT(f.settled, 0.0);
-                EXPECT_LE(f.settled, 1.0) << "a second after letting go";
-                EXPECT_NEAR(f.turned, kTurnRateLimit * 1.0, 0.3);
-            }
+    for (const double step : {0.001, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const Frictionless f = holdOnFrictionlessGround(step, 1.0, 16.0);
+        EXPECT_LT(std::fabs(f.rate), 0.01 * kTurnRateLimit) << "at rest again";
+        EXPECT_GE(f.lowest, 0.0) << "never sent back the other way";
+        if (step <= 0.05) {
+            EXPECT_LE(f.highest, kTurnRateLimit * (1 + 1e-9)) << "the rate rises to the limit and no further";
+            EXPECT_GT(f.highest, 0.95 * kTurnRateLimit);
+            EXPECT_GT(f.settled, 0.0);
+            EXPECT_LE(f.settled, 1.0) << "a second after letting go";
+            EXPECT_NEAR(f.turned, kTurnRateLimit * 1.0, 0.3);
         }
     }
 }
@@ -166,6 +156,10 @@ TEST(TurnLimit, InTheStandInHostAYawBurnAndATapWhileRollingSteer) {
         EXPECT_NEAR(burn.rateAfterASecond, 0, kTurnEnded);
         EXPECT_LT(burn.turned, -30.0) << "it turns";
         EXPECT_GT(burn.turned, -110.0) << "by about the limit for the second held and its stop";
+        // A 0.1 s burst from rest ends turned the way the key sent it, not
+        // kicked back by torque reckoned for a step the thrusters have left.
+        const YawRun burst = yawOnThePlain(step, 0.1, 0);
+        EXPECT_LT(burst.turned, -1.0);
         // A 0.3 s tap while rolling at 1 m/s.
         const YawRun tap = yawOnThePlain(step, 0.3, 1.0);
         EXPECT_LE(tap.highestRate, kTurnRateLimit * 1.02);

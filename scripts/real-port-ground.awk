@@ -37,16 +37,20 @@ END {
     out("yaw_turns", abs(sum) / 360)
     out("yaw_spin_time", last - 1)
   } else if (run == "Drop") {
-    rest = alt[r, n[r]]; low = 1e30; peak = -1e30; fell = 0; last = 1
-    for (i = 1; i <= n[r]; i++) {
-      if (t[r, i] < 1.2) continue
-      if (!fell) { if (alt[r, i] < low) low = alt[r, i]; else if (alt[r, i] > low + 1e-4) fell = 1 }
+    # Freed at 1 s and lifted from 1.5 s, the rover falls from its highest point, bounces and settles.
+    rest = alt[r, n[r]]; top = 1
+    for (i = 1; i <= n[r]; i++) if (alt[r, i] > alt[r, top]) top = i
+    low = 1e30; peak = -1e30; fell = 0; last = t[r, top]
+    for (i = top; i <= n[r]; i++) {
+      # risen 1 cm from its lowest: the bounce (the port's altitude jitters by a few 0.1 mm)
+      if (!fell) { if (alt[r, i] < low) low = alt[r, i]; else if (alt[r, i] > low + 0.01) fell = 1 }
       if (fell && alt[r, i] > peak) peak = alt[r, i]
       if (abs(alt[r, i] - rest) > 0.005) last = t[r, i]
     }
+    out("drop_height", alt[r, top] - rest)
     out("drop_rest_height", rest)
     out("drop_bounce", peak - rest)
-    out("drop_settle_time", last - 1)
+    out("drop_settle_time", last - t[r, top])
   } else if (run == "Docked") {
     # Driven, the pair tips over its end and tumbles on: the run is chaotic
     # after the first tumble, so its figures are taken before it ends.

@@ -58,10 +58,13 @@ trap cleanup EXIT
 sleep 1
 
 # The Lua side of every run: thruster events on a timeline, an optional
-# drop, and a row per frame for each vessel named (position over the
+# lift (LIFT_N up through the centre of mass for LIFT_S, from which the rover
+# drops), and a row per frame for each vessel named (position over the
 # surface east and north of its start, altitude, ground speed, heading, yaw
 # rate and vertical speed).
-write_lua() {  # NAME END_TIME EVENTS_LUA VESSELS_LUA [DROP_AT]  (STEP set by the caller)
+LIFT_N=600  # N: twice the weight of the rover with its captain on the Moon
+LIFT_S=1    # s, from half a second after the lift's time: it rises 1.7 m above its rest
+write_lua() {  # NAME END_TIME EVENTS_LUA VESSELS_LUA [LIFT_AT]  (STEP set by the caller)
   cat >"$port/Script/$1.lua" <<EOF
 local names = {$4}
 local out = io.open('$1.part', 'w')
@@ -82,21 +85,26 @@ local function rows()
   end
 end
 local events = {$3}
-local drop = ${5:-nil}
-if drop then table.insert(events, {drop, 'drop'}) end
+local lift = ${5:-nil}
+if lift then table.insert(events, {lift, 'lift'}) end
 table.sort(events, function(x, y) return x[1] < y[1] end)
 local half = $step / 2  -- half a frame early: a sum of steps is not exact
 for _, e in ipairs(events) do
   proc.wait_simtime(e[1] - half, rows)
-  if e[2] == 'drop' then
+  if e[2] == 'lift' then
+    -- A force added here acts in the port's next step, as one added by a
+    -- module after its step. (The port misplaces a vessel whose state is
+    -- set here, so the rover is lifted rather than set up high.)
+    -- First a push of 1 N for one frame frees the rover from its landed
+    -- state, so that the lift, half a second later, does not begin with the
+    -- frame a landed vessel stands still in (its length is the port's step).
     local v = vessel.get_interface(names[1])
-    local st = v:get_status(1)
-    local r = st.rpos
-    local l = math.sqrt(r.x * r.x + r.y * r.y + r.z * r.z)
-    st.rpos = {x = r.x * (1 + 2 / l), y = r.y * (1 + 2 / l), z = r.z * (1 + 2 / l)}
-    st.status = 0
-    st.version = 1
-    v:defset_status(st)
+    v:add_force({x = 0, y = 1, z = 0}, {x = 0, y = 0, z = 0})
+    proc.wait_simtime(e[1] + 0.5 - half, rows)
+    proc.wait_simtime(e[1] + 0.5 + $LIFT_S - half, function()
+      rows()
+      v:add_force({x = 0, y = $LIFT_N, z = 0}, {x = 0, y = 0, z = 0})
+    end)
   else
     vessel.get_interface(e[2]):set_thrustergrouplevel(e[3], e[4])
   end
@@ -150,12 +158,10 @@ run() {  # NAME STEP END_TIME
 echo "== the port's runs"
 # ROVER_PORT_STEPS and ROVER_PORT_RUNS narrow the runs (a session of many
 # frames is slow with software rendering); runs left out keep the traces of
-# an earlier call in the output folder. The drop (Drop) is not among the
-# default runs: the port placed the rover set 2 m up by its state far below
-# its ground, and the run needs another way to lift it.
+# an earlier call in the output folder.
 for step in ${ROVER_PORT_STEPS:-0.05 0.0166667}; do
   tag=$([ "$step" = 0.05 ] && echo 20 || echo 60)
-  for r in ${ROVER_PORT_RUNS:-Drive Docked Yaw Coast}; do
+  for r in ${ROVER_PORT_RUNS:-Drive Docked Yaw Drop Coast}; do
     case $r in
       Drive)
         write_lua "RoverDrive$tag" 24 "{1,'Rover1',THGROUP.MAIN,1},{21,'Rover1',THGROUP.MAIN,0},{21,'Rover1',THGROUP.RETRO,1},{22,'Rover1',THGROUP.RETRO,0}" "'Rover1'"
@@ -190,7 +196,7 @@ mkdir -p "$(dirname "$data")"
   echo "# figure step_s value (tests/host/real_port_test.cpp defines each figure)"
   for tag in 20 60; do
     step=$([ "$tag" = 20 ] && echo 0.05 || echo 0.0166667)
-    for run in Drive Coast Yaw Docked; do
+    for run in Drive Coast Yaw Drop Docked; do
       [ -f "$out/Rover$run$tag.csv" ] || continue
       awk -F, -v run="$run" -v step="$step" -f scripts/real-port-ground.awk "$out/Rover$run$tag.csv"
     done

@@ -43,6 +43,17 @@ bool World::setRudderLevel(OBJHANDLE h, double level) {
     return true;
 }
 
+bool World::addForce(OBJHANDLE h, const VECTOR3 &force, const VECTOR3 &point) {
+    Vessel *v = impl_->find(h);
+    if (v == nullptr) return false;
+    if (!finite(force) || !finite(point)) {
+        impl_->note(v->name + ": force refused: not finite");
+        return false;
+    }
+    v->forcesThisStep.push_back({force, point});
+    return true;
+}
+
 namespace {
 
 // The vessel, if the value is finite; otherwise the refusal is noted.

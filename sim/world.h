@@ -441,6 +441,10 @@ public:
     // nothing changes) or a vessel without such a group.
     bool setThrusterGroupLevel(OBJHANDLE h, THGROUP_TYPE type, double level);
     bool setRudderLevel(OBJHANDLE h, double level);  // -1 .. 1
+    // A force (N) at a point (m), both in the vessel's frame, for the next
+    // step only, as a module's AddForce (or the host's script module) adds
+    // it. False for an unknown handle or a value that is not finite.
+    bool addForce(OBJHANDLE h, const VECTOR3 &force, const VECTOR3 &point);
 
     // ------------------------------------------------------------ state
     // Each sets one part of a vessel's state. False (noted in the log,

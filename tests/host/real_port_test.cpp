@@ -33,8 +33,16 @@ struct Event {
     double time;
     std::string vessel;
     THGROUP_TYPE group;
-    double level;  // < 0: the drop of 2 m
+    double level;  // < 0: the lift the rover drops from
 };
+
+// The lift, as scripts/real-port-ground.sh adds it in the port: a push of
+// 1 N for one step frees the rover from rest, and half a second later a
+// force up through its centre of mass lifts it for a second.
+constexpr double kFreeingForce = 1;   // N
+constexpr double kLiftForce = 600;    // N
+constexpr double kLiftDelay = 0.5;    // s
+constexpr double kLiftTime = 1;       // s
 
 const std::string kRover =
     ":DUSTRIDER\n  STATUS Landed\n  POS 0 0 0\n  HEADING 0\n  PRPLEVEL 0:1.000000\n  UMMUCREW Capt-Amos_Trell-41-65-74\n";
@@ -55,17 +63,23 @@ Trace runHere(const std::string &ships, const std::vector<Event> &events, double
     for (OBJHANDLE h : world.vessels()) names.push_back(world.find(h)->name);
     Trace trace;
     size_t next = 0;
+    OBJHANDLE lifted = nullptr;
+    double liftStart = 0, liftEnd = 0;  // s
     while (world.simTime() < end) {
         for (; next < events.size() && world.simTime() >= events[next].time - step / 2; ++next) {
             const Event &e = events[next];
             Vessel *v = world.findByName(e.vessel);
             if (e.level < 0) {
-                world.setPosition(v->handle, _V(v->position.x, v->position.y + 2, v->position.z));
-                world.setVelocity(v->handle, _V(0, 0, 0));
+                lifted = v->handle;
+                world.addForce(lifted, _V(0, kFreeingForce, 0), _V(0, 0, 0));
+                liftStart = e.time + kLiftDelay;
+                liftEnd = liftStart + kLiftTime;
             } else {
                 world.setThrusterGroupLevel(v->handle, e.group, e.level);
             }
         }
+        if (lifted != nullptr && world.simTime() >= liftStart - step / 2 && world.simTime() < liftEnd - step / 2)
+            world.addForce(lifted, _V(0, kLiftForce, 0), _V(0, 0, 0));
         for (const std::string &n : names) {
             const Vessel &v = *world.findByName(n);
             trace[n].push_back({world.simTime(), v.position.x, v.position.z, v.position.y,
@@ -123,23 +137,29 @@ std::map<std::string, double> figuresHere(double step) {
         f["yaw_spin_time"] = last - 1;
     }
     {
-        const Trace tr = runHere(rover1, {{1, "Rover1", THGROUP_MAIN, -1}}, 25, step);
+        // Freed at 1 s and lifted from 1.5 s, the rover falls from its
+        // highest point, bounces and settles.
+        const Trace tr = runHere(rover1, {{1, "Rover1", THGROUP_MAIN, -1}}, 20, step);
         const auto &r = tr.at("Rover1");
         const double rest = r.back().alt;
-        double low = 1e30, peak = -1e30, last = 1;
+        size_t top = 0;
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].alt > r[top].alt) top = i;
+        double low = 1e30, peak = -1e30, last = r[top].t;
         bool fell = false;
-        for (const Row &w : r) {
-            if (w.t < 1.2) continue;
+        for (size_t i = top; i < r.size(); ++i) {
+            const Row &w = r[i];
             if (!fell) {
                 if (w.alt < low) low = w.alt;
-                else if (w.alt > low + 1e-4) fell = true;
+                else if (w.alt > low + 0.01) fell = true;  // risen 1 cm from its lowest: the bounce
             }
             if (fell && w.alt > peak) peak = w.alt;
             if (std::fabs(w.alt - rest) > 0.005) last = w.t;
         }
+        f["drop_height"] = r[top].alt - rest;
         f["drop_rest_height"] = rest;
         f["drop_bounce"] = peak - rest;
-        f["drop_settle_time"] = last - 1;
+        f["drop_settle_time"] = last - r[top].t;
     }
     {
         const Trace tr = runHere("Rover1" + kRover + "  DOCKINFO 0:0,Rover2\nEND\nRover2" + kRover +
@@ -174,12 +194,6 @@ std::vector<Recorded> recordedFigures() {
     return rows;
 }
 
-// The yaw run-down's end is read where the turn rate falls below 0.01 rad/s,
-// on a tail the rover's turn limit damps with a time constant of a fifth of
-// a second: a frame or two either way there is a small difference in the
-// rate. The figure is held to 5 % or two of the port's frames at 0.05 s.
-constexpr double kSpinTimeFrames = 0.1;  // s
-
 TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
     const std::vector<Recorded> recorded = recordedFigures();
     // Every figure recorded at the port's fixed step, at least.
@@ -188,8 +202,8 @@ TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
         if (r.step == 0.05) ++atFixedStep[r.figure];
     for (const char *figure :
          {"landed_height", "drive_distance_20s", "drive_speed_20s", "retro_speed_lost_1s", "coast_slowing_at_11s",
-          "coast_rest_distance", "yaw_turns", "yaw_spin_time", "docked_distance_2s", "docked_first_tumble_height",
-          "docked_second_above"})
+          "coast_rest_distance", "yaw_turns", "yaw_spin_time", "drop_height", "drop_rest_height", "drop_bounce",
+          "drop_settle_time", "docked_distance_2s", "docked_first_tumble_height", "docked_second_above"})
         EXPECT_EQ(atFixedStep[figure], 1) << figure << " at 0.05 s in " << REAL_PORT_FIGURES;
     std::map<double, std::map<std::string, double>> here;  // by step
     for (const Recorded &r : recorded) {
@@ -199,9 +213,7 @@ TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
         ASSERT_NE(found, figures.end()) << r.figure;
         std::printf("%s at %g s: port %g, stand-in host %g (%+.1f %%)\n", r.figure.c_str(), r.step, r.value,
                     found->second, (found->second - r.value) / r.value * 100);
-        const double tolerance =
-            r.figure == "yaw_spin_time" ? std::max(0.05 * r.value, kSpinTimeFrames) : 0.05 * std::fabs(r.value);
-        EXPECT_NEAR(found->second, r.value, tolerance)
+        EXPECT_NEAR(found->second, r.value, 0.05 * std::fabs(r.value))
             << r.figure << " at " << r.step << " s: port " << r.value << ", stand-in host " << found->second;
     }
 }

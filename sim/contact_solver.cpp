@@ -42,47 +42,42 @@ void ContactSolver::solve(VECTOR3 &velocity, VECTOR3 &angularVelocity) {
     const size_t n = touches_.size();
     if (n == 0) return;
     coupling_.resize(n * n);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j)
-            coupling_[i * n + j] =
-                inverseMass_ + dot(touches_[i].arm, touches_[j].turn) + (i == j ? touches_[i].softness : 0);
-    factor();
-    change_.assign(n, 0.0);
+    push_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const Touch &t = touches_[i];
-        const double missing = t.target - (velocity.y + dot(t.arm, angularVelocity));  // m/s
-        for (size_t k = 0; k < n; ++k) change_[k] += inverse_[k * n + i] * missing;
+        for (size_t j = 0; j <= i; ++j)
+            coupling_[i * n + j] = coupling_[j * n + i] = inverseMass_ + dot(t.arm, touches_[j].turn);
+        coupling_[i * n + i] += t.softness;
+        push_[i] = t.target - (velocity.y + dot(t.arm, angularVelocity));  // m/s missing
     }
+    solveCoupled();
     for (size_t i = 0; i < n; ++i) {
-        velocity.y += change_[i] * inverseMass_;
-        angularVelocity = sim::add(angularVelocity, scale(touches_[i].turn, change_[i]));
+        velocity.y += push_[i] * inverseMass_;
+        angularVelocity = sim::add(angularVelocity, scale(touches_[i].turn, push_[i]));
     }
 }
 
 // Three points (a vessel on its wheels) by cofactors, with a single
 // division; any other number by the Cholesky factor (the coupling is
 // symmetric and positive definite).
-void ContactSolver::factor() {
+void ContactSolver::solveCoupled() {
     const size_t m = touches_.size();
-    inverse_.resize(m * m);
-    auto a = [&](size_t i, size_t j) { return coupling_[i * m + j]; };
+    const double *a = coupling_.data();
+    double *x = push_.data();
     if (m == 3) {
-        const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1), c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2),
-                     c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
-        const double d = 1.0 / (a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02);
-        const double inverse[9] = {c00 * d, (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) * d,
-                                   (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) * d, c01 * d,
-                                   (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) * d, (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) * d,
-                                   c02 * d, (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) * d,
-                                   (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) * d};
-        std::copy(inverse, inverse + 9, inverse_.begin());
+        const double c00 = a[4] * a[8] - a[5] * a[7], c01 = a[5] * a[6] - a[3] * a[8], c02 = a[3] * a[7] - a[4] * a[6];
+        const double d = 1.0 / (a[0] * c00 + a[1] * c01 + a[2] * c02);
+        const double b0 = x[0], b1 = x[1], b2 = x[2];
+        x[0] = (c00 * b0 + (a[2] * a[7] - a[1] * a[8]) * b1 + (a[1] * a[5] - a[2] * a[4]) * b2) * d;
+        x[1] = (c01 * b0 + (a[0] * a[8] - a[2] * a[6]) * b1 + (a[2] * a[3] - a[0] * a[5]) * b2) * d;
+        x[2] = (c02 * b0 + (a[1] * a[6] - a[0] * a[7]) * b1 + (a[0] * a[4] - a[1] * a[3]) * b2) * d;
         return;
     }
-    lower_.assign(m * m, 0.0);
+    lower_.resize(m * m);
     reciprocal_.resize(m);
     for (size_t i = 0; i < m; ++i)
         for (size_t j = 0; j <= i; ++j) {
-            double sum = a(i, j);
+            double sum = a[i * m + j];
             for (size_t k = 0; k < j; ++k) sum -= lower_[i * m + k] * lower_[j * m + k];
             if (i == j) {
                 lower_[i * m + i] = std::sqrt(sum);
@@ -91,18 +86,15 @@ void ContactSolver::factor() {
                 lower_[i * m + j] = sum * reciprocal_[j];
             }
         }
-    for (size_t c = 0; c < m; ++c) {  // column c, stored as row c (symmetric): L L^T x = e_c
-        double *x = &inverse_[c * m];
-        for (size_t i = 0; i < m; ++i) {
-            double sum = i == c ? 1.0 : 0.0;
-            for (size_t k = 0; k < i; ++k) sum -= lower_[i * m + k] * x[k];
-            x[i] = sum * reciprocal_[i];
-        }
-        for (size_t i = m; i-- > 0;) {
-            double sum = x[i];
-            for (size_t k = i + 1; k < m; ++k) sum -= lower_[k * m + i] * x[k];
-            x[i] = sum * reciprocal_[i];
-        }
+    for (size_t i = 0; i < m; ++i) {  // L y = b
+        double sum = x[i];
+        for (size_t k = 0; k < i; ++k) sum -= lower_[i * m + k] * x[k];
+        x[i] = sum * reciprocal_[i];
+    }
+    for (size_t i = m; i-- > 0;) {  // L^T x = y
+        double sum = x[i];
+        for (size_t k = i + 1; k < m; ++k) sum -= lower_[k * m + i] * x[k];
+        x[i] = sum * reciprocal_[i];
     }
 }
 

@@ -45,15 +45,17 @@ private:
         double target;    // m/s upward the spring drives the point to, before its give
         double softness;  // m/s less per N s it gives (the spring's implicit give)
     };
-    // The inverse of the points' coupling (how a push at one point changes
-    // the upward speed at another, with each spring's give on its own).
-    void factor();
+    // Solves the points' coupling (how a push at one point changes the
+    // upward speed at another, with each spring's give on its own) for the
+    // pushes (N s) that give each point its missing speed: push_ holds the
+    // missing speeds (m/s) before and the pushes after.
+    void solveCoupled();
 
     double h_ = 0, inverseMass_ = 0;
     MATRIX3 inverseInertia_{};
     std::vector<Touch> touches_;
     // Kept, with their capacity, so that a step allocates nothing.
-    std::vector<double> coupling_, inverse_, lower_, reciprocal_, change_;
+    std::vector<double> coupling_, push_, lower_, reciprocal_;
 };
 
 }  // namespace sim

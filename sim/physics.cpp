@@ -520,7 +520,8 @@ MATRIX3 turnedInertia(const MATRIX3 &R, const MATRIX3 &M) {
 // kFrictionStopTime, when it opposes that motion, by scaling every point's
 // force alike; a vessel whose centre of mass does not move along an axis
 // has no friction along it. The forces act as impulses through the sub-step.
-void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h) {
+// inverseInertia: the body's, in the global frame.
+void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h, const MATRIX3 &inverseInertia) {
     b.rubs.clear();
     auto fade = [](double speed) {  // the friction's share at this speed (m/s)
         const double s = std::fabs(speed);
@@ -568,7 +569,6 @@ void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h) {
                 f.across *= scaleAcross;
             }
     }
-    const MATRIX3 inverseInertia = turnedInertia(b.R, b.Iinv);
     VECTOR3 w = mul(b.R, b.w);  // global while the impulses act
     for (const Rub &f : b.rubs) {
         const Member &m = b.members[f.member];
@@ -580,15 +580,15 @@ void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h) {
 }
 
 // The springs and dampers of the points below the ground, as impulses on
-// the body's velocities.
-void contact(Body &b, double h, const VECTOR3 &v0, const VECTOR3 &w0) {
+// the body's velocities. inverseInertia: the body's, in the global frame.
+void contact(Body &b, double h, const VECTOR3 &v0, const VECTOR3 &w0, const MATRIX3 &inverseInertia) {
     ContactSolver &solver = b.solver;
     bool any = false;
     for (const ContactPoint &c : b.contacts) {
         const VECTOR3 r = mul(b.R, c.r);
         const double depth = -(b.x.y + r.y);
         if (depth <= 0) continue;
-        if (!any) solver.start(h, 1.0 / b.mass, turnedInertia(b.R, b.Iinv));
+        if (!any) solver.start(h, 1.0 / b.mass, inverseInertia);
         any = true;
         const double rising = add(v0, mul(b.R, cross(w0, c.r))).y;  // m/s at the start of the sub-step
         solver.add(r, depth, rising, c.stiffness, c.damping);
@@ -671,8 +671,9 @@ bool subStep(World::Impl &world, Body &b, double h) {
     const VECTOR3 v0 = b.v, w0 = b.w;
     b.v = add(b.v, scale(add(a.force, _V(0, -g * b.mass, 0)), h / b.mass));
     b.w = spun(b, a.torque, h);
-    friction(b, v0, w0, h);
-    contact(b, h, v0, w0);
+    const MATRIX3 inverseInertia = turnedInertia(b.R, b.Iinv);
+    friction(b, v0, w0, h, inverseInertia);
+    contact(b, h, v0, w0, inverseInertia);
     b.x = add(b.x, scale(add(v0, b.v), h / 2));
     b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 

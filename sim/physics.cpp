@@ -179,6 +179,14 @@ struct ContactPoint {
     size_t member;  // the member it belongs to
 };
 
+// A contact point below the ground as a sub-step starts.
+struct Pressed {
+    const ContactPoint *point;
+    VECTOR3 r;         // from the centre of mass, global
+    double depth;      // m below the ground
+    VECTOR3 velocity;  // m/s, global
+};
+
 // One point's friction force in a sub-step, before the member's limit.
 struct Rub {
     VECTOR3 r;             // from the centre of mass, global
@@ -193,6 +201,7 @@ struct Body {
     VECTOR3 x{}, v{}, w{};  // centre of mass (global), its velocity (global), angular velocity (body frame)
     MATRIX3 R{}, I{}, Iinv{};
     std::vector<ContactPoint> contacts;
+    std::vector<Pressed> pressed;  // pressDown()'s
     std::vector<Rub> rubs;  // friction()'s
     ContactSolver solver;  // contact()'s
     double fastestContact = 0;   // rad/s: the fastest contact spring's frequency as the point sees it
@@ -282,9 +291,9 @@ double depthOf(const Body &b, const VECTOR3 &r) { return -(b.x.y + mul(b.R, r).y
 // How fast a contact point's spring rings, squared ((rad/s)^2), as the
 // point sees the body: its stiffness over the body's effective mass at the
 // point, pushed upward (up: the global vertical in the body frame).
-double ringing(const Body &b, const ContactPoint &c, const VECTOR3 &up) {
+double ringing(const Body &b, double inverseMass, const ContactPoint &c, const VECTOR3 &up) {
     const VECTOR3 arm = cross(c.r, up);
-    return c.stiffness * (1.0 / b.mass + dot(arm, mul(b.Iinv, arm)));
+    return c.stiffness * (inverseMass + dot(arm, mul(b.Iinv, arm)));
 }
 
 // The suspension and friction of a vessel's contact point k.
@@ -330,7 +339,8 @@ void findContacts(Body &b) {
     }
     const VECTOR3 up = tmul(b.R, _V(0, 1, 0));
     double fastest = 0;  // squared
-    for (const ContactPoint &c : b.contacts) fastest = std::max(fastest, ringing(b, c, up));
+    const double inverseMass = 1.0 / b.mass;
+    for (const ContactPoint &c : b.contacts) fastest = std::max(fastest, ringing(b, inverseMass, c, up));
     b.fastestContact = std::sqrt(fastest);
 }
 
@@ -511,6 +521,18 @@ MATRIX3 turnedInertia(const MATRIX3 &R, const MATRIX3 &M) {
     return g;
 }
 
+// The body's points below the ground, from its state as the sub-step starts
+// (v0 global, w0 body frame): friction and springs both act on them.
+void pressDown(Body &b, const VECTOR3 &v0, const VECTOR3 &w0) {
+    b.pressed.clear();
+    for (const ContactPoint &c : b.contacts) {
+        const VECTOR3 r = mul(b.R, c.r);
+        const double depth = -(b.x.y + r.y);
+        if (depth <= 0) continue;
+        b.pressed.push_back({&c, r, depth, add(v0, mul(b.R, cross(w0, c.r)))});
+    }
+}
+
 // The real host's friction over one sub-step, from the velocities at its
 // start (v0 global, w0 body frame): at each point below the ground, along
 // and across its vessel, the coefficient times the spring's push at no more
@@ -527,16 +549,13 @@ void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h, const MAT
         const double s = std::fabs(speed);
         return s < kFadeSpeed ? std::sqrt(kFadeScale * s) : 1.0;
     };
-    for (const ContactPoint &c : b.contacts) {
-        const VECTOR3 r = mul(b.R, c.r);
-        const double depth = -(b.x.y + r.y);
-        if (depth <= 0) continue;
+    for (const Pressed &p : b.pressed) {
+        const ContactPoint &c = *p.point;
         const Member &m = b.members[c.member];
-        const VECTOR3 speed = add(v0, mul(b.R, cross(w0, c.r)));
-        const double along = dot(speed, m.along), across = dot(speed, m.across);
-        const double press = std::min(depth, kFrictionDepth) * c.stiffness;  // N
+        const double along = dot(p.velocity, m.along), across = dot(p.velocity, m.across);
+        const double press = std::min(p.depth, kFrictionDepth) * c.stiffness;  // N
         const double fAlong = c.muAlong * press * fade(along), fAcross = c.muAcross * press * fade(across);
-        b.rubs.push_back({r, along > 0 ? -fAlong : fAlong, across > 0 ? -fAcross : fAcross, c.member});
+        b.rubs.push_back({p.r, along > 0 ? -fAlong : fAlong, across > 0 ? -fAcross : fAcross, c.member});
     }
     if (b.rubs.empty()) return;
     for (size_t i = 0; i < b.members.size(); ++i) {
@@ -581,19 +600,12 @@ void friction(Body &b, const VECTOR3 &v0, const VECTOR3 &w0, double h, const MAT
 
 // The springs and dampers of the points below the ground, as impulses on
 // the body's velocities. inverseInertia: the body's, in the global frame.
-void contact(Body &b, double h, const VECTOR3 &v0, const VECTOR3 &w0, const MATRIX3 &inverseInertia) {
+void contact(Body &b, double h, const MATRIX3 &inverseInertia) {
+    if (b.pressed.empty()) return;
     ContactSolver &solver = b.solver;
-    bool any = false;
-    for (const ContactPoint &c : b.contacts) {
-        const VECTOR3 r = mul(b.R, c.r);
-        const double depth = -(b.x.y + r.y);
-        if (depth <= 0) continue;
-        if (!any) solver.start(h, 1.0 / b.mass, inverseInertia);
-        any = true;
-        const double rising = add(v0, mul(b.R, cross(w0, c.r))).y;  // m/s at the start of the sub-step
-        solver.add(r, depth, rising, c.stiffness, c.damping);
-    }
-    if (!any) return;
+    solver.start(h, 1.0 / b.mass, inverseInertia);
+    for (const Pressed &p : b.pressed)
+        solver.add(p.r, p.depth, p.velocity.y, p.point->stiffness, p.point->damping);
     VECTOR3 w = mul(b.R, b.w);  // global while the impulses act
     solver.solve(b.v, w);
     b.w = tmul(b.R, w);
@@ -669,11 +681,12 @@ bool subStep(World::Impl &world, Body &b, double h) {
     orientFriction(b);
 
     const VECTOR3 v0 = b.v, w0 = b.w;
+    pressDown(b, v0, w0);
     b.v = add(b.v, scale(add(a.force, _V(0, -g * b.mass, 0)), h / b.mass));
     b.w = spun(b, a.torque, h);
     const MATRIX3 inverseInertia = turnedInertia(b.R, b.Iinv);
     friction(b, v0, w0, h, inverseInertia);
-    contact(b, h, v0, w0, inverseInertia);
+    contact(b, h, inverseInertia);
     b.x = add(b.x, scale(add(v0, b.v), h / 2));
     b.R = orthonormal(turned(b.R, scale(add(w0, b.w), 0.5), h));
 

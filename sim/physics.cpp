@@ -354,9 +354,10 @@ void orientFriction(Body &b) {
         VECTOR3 axis = _V(0, 0, 1);
         if (v.touchdownSet && v.touchdown.size() >= 3)
             axis = sub(v.touchdown[0], scale(add(v.touchdown[1], v.touchdown[2]), 0.5));
-        VECTOR3 along = mul(b.R, mul(m.q, axis));
+        VECTOR3 along = mul(b.R, b.members.size() == 1 ? axis : mul(m.q, axis));  // alone: the body's frame
         along.y = 0;
-        m.along = length(along) < 1e-9 ? _V(0, 0, 1) : unit(along);  // on its tail: any heading
+        const double l = length(along);
+        m.along = l < 1e-9 ? _V(0, 0, 1) : scale(along, 1.0 / l);  // on its tail: any heading
         m.across = cross(_V(0, 1, 0), m.along);
     }
 }
@@ -741,15 +742,18 @@ void integrate(World::Impl &world, std::vector<Vessel *> &group, double dt) {
     // Coming to rest where it stands, as the real host lands a vessel: it
     // looks at where the vessel stands from one step to the next (what a
     // module set in between included), as the host looks from frame to frame.
-    const VECTOR3 from = root.stepEndPosition;
-    const MATRIX3 turnedFrom = root.stepEndRotation;
     // The turn between the two attitudes is at most kLandingTurn dt where
-    // the cosine of its angle, (trace - 1) / 2, is at least that angle's.
-    const MATRIX3 change = mul(transpose(turnedFrom), b.R);
-    const double cosine = (change.m11 + change.m22 + change.m33 - 1) / 2;
-    const VECTOR3 moved3 = sub(b.x, from);
+    // the cosine of its angle, (trace - 1) / 2, is at least that angle's;
+    // the trace of turnedFrom^T R is the sum of their elements' products.
+    auto turnCosine = [&b](const MATRIX3 &turnedFrom) {
+        double trace = 0;
+        for (int i = 0; i < 9; ++i) trace += turnedFrom.data[i] * b.R.data[i];
+        return (trace - 1) / 2;
+    };
+    const VECTOR3 moved3 = sub(b.x, root.stepEndPosition);
     const bool quiet = dot(moved3, moved3) <= kLandingCreep * kLandingCreep * dt * dt &&
-                       cosine >= std::cos(std::min(kLandingTurn * dt, 3.0)) && !engaged(group) && touching(b);
+                       turnCosine(root.stepEndRotation) >= std::cos(std::min(kLandingTurn * dt, 3.0)) &&
+                       !engaged(group) && touching(b);
     root.quietTime = quiet ? root.quietTime + dt : 0;
     root.stepEndPosition = b.x;
     root.stepEndRotation = b.R;

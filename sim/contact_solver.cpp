@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace sim {
 
@@ -43,17 +44,27 @@ void ContactSolver::solve(VECTOR3 &velocity, VECTOR3 &angularVelocity) {
     if (n == 0) return;
     coupling_.resize(n * n);
     push_.resize(n);
+    // A vessel on its wheels touches with three points: with their number
+    // known to the compiler, the loops unroll.
+    if (n == 3)
+        pushApart(std::integral_constant<size_t, 3>(), velocity, angularVelocity);
+    else
+        pushApart(n, velocity, angularVelocity);
+}
+
+template <typename Count>
+void ContactSolver::pushApart(Count n, VECTOR3 &velocity, VECTOR3 &angularVelocity) {
+    const Touch *t = touches_.data();
+    double *a = coupling_.data(), *x = push_.data();
     for (size_t i = 0; i < n; ++i) {
-        const Touch &t = touches_[i];
-        for (size_t j = 0; j <= i; ++j)
-            coupling_[i * n + j] = coupling_[j * n + i] = inverseMass_ + dot(t.arm, touches_[j].turn);
-        coupling_[i * n + i] += t.softness;
-        push_[i] = t.target - (velocity.y + dot(t.arm, angularVelocity));  // m/s missing
+        for (size_t j = 0; j <= i; ++j) a[i * n + j] = a[j * n + i] = inverseMass_ + dot(t[i].arm, t[j].turn);
+        a[i * n + i] += t[i].softness;
+        x[i] = t[i].target - (velocity.y + dot(t[i].arm, angularVelocity));  // m/s missing
     }
     solveCoupled();
     for (size_t i = 0; i < n; ++i) {
-        velocity.y += push_[i] * inverseMass_;
-        angularVelocity = sim::add(angularVelocity, scale(touches_[i].turn, push_[i]));
+        velocity.y += x[i] * inverseMass_;
+        angularVelocity = sim::add(angularVelocity, scale(t[i].turn, x[i]));
     }
 }
 

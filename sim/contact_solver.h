@@ -45,6 +45,10 @@ private:
         double target;    // m/s upward the spring drives the point to, before its give
         double softness;  // m/s less per N s it gives (the spring's implicit give)
     };
+    // The coupling of n points and the missing speeds, solved, and the
+    // pushes applied (Count: size_t, or a constant for a known number).
+    template <typename Count>
+    void pushApart(Count n, VECTOR3 &velocity, VECTOR3 &angularVelocity);
     // Solves the points' coupling (how a push at one point changes the
     // upward speed at another, with each spring's give on its own) for the
     // pushes (N s) that give each point its missing speed: push_ holds the

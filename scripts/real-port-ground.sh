@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Records the real host's ground and docking, measured in a built copy of the
-# host's Linux port: six runs of the rover on a fixed timeline of simulation
-# time (a drive, a coast to rest, a stop with retro, a yaw burn and its
-# run-down, a drop, a docked pair driven), each at the port's fixed step of
+# host's Linux port: eight runs of the rover on a fixed timeline of simulation
+# time (a drive, a coast to rest, a stop with retro, a yaw burn from rest and
+# its run-down, a tap of yaw while rolling, yaw while driving, a drop, a
+# docked pair driven), each at the port's fixed step of
 # 0.05 s and at a player's 60 frames a second. The port's own script module
 # sets the thruster levels and writes a row per frame; the figures of each
 # run are written, with the port's revision and the date, to the data file
@@ -161,7 +162,7 @@ echo "== the port's runs"
 # an earlier call in the output folder.
 for step in ${ROVER_PORT_STEPS:-0.05 0.0166667}; do
   tag=$([ "$step" = 0.05 ] && echo 20 || echo 60)
-  for r in ${ROVER_PORT_RUNS:-Drive Docked Yaw Drop Coast}; do
+  for r in ${ROVER_PORT_RUNS:-Drive Docked Yaw YawTap YawDrive Drop Coast}; do
     case $r in
       Drive)
         write_lua "RoverDrive$tag" 24 "{1,'Rover1',THGROUP.MAIN,1},{21,'Rover1',THGROUP.MAIN,0},{21,'Rover1',THGROUP.RETRO,1},{22,'Rover1',THGROUP.RETRO,0}" "'Rover1'"
@@ -175,6 +176,17 @@ for step in ${ROVER_PORT_STEPS:-0.05 0.0166667}; do
         write_lua "RoverYaw$tag" 60 "{1,'Rover1',THGROUP.ATT_YAWLEFT,1},{2,'Rover1',THGROUP.ATT_YAWLEFT,0}" "'Rover1'"
         scenario "RoverYaw$tag" "$(rover Rover1)"
         run "RoverYaw$tag" "$step" 60 ;;
+      YawTap)
+        # 0.3 s of main thrust sets the rover rolling at about 1 m/s (the
+        # first step of it the rover still stands in its landed state); a
+        # second later, 0.3 s of full left yaw.
+        write_lua "RoverYawTap$tag" 8 "{1,'Rover1',THGROUP.MAIN,1},{1.3,'Rover1',THGROUP.MAIN,0},{2,'Rover1',THGROUP.ATT_YAWLEFT,1},{2.3,'Rover1',THGROUP.ATT_YAWLEFT,0}" "'Rover1'"
+        scenario "RoverYawTap$tag" "$(rover Rover1)"
+        run "RoverYawTap$tag" "$step" 8 ;;
+      YawDrive)
+        write_lua "RoverYawDrive$tag" 16 "{1,'Rover1',THGROUP.MAIN,1},{1,'Rover1',THGROUP.ATT_YAWRIGHT,1},{11,'Rover1',THGROUP.MAIN,0},{11,'Rover1',THGROUP.ATT_YAWRIGHT,0}" "'Rover1'"
+        scenario "RoverYawDrive$tag" "$(rover Rover1)"
+        run "RoverYawDrive$tag" "$step" 16 ;;
       Drop)
         write_lua "RoverDrop$tag" 20 "" "'Rover1'" 1
         scenario "RoverDrop$tag" "$(rover Rover1)"
@@ -196,7 +208,7 @@ mkdir -p "$(dirname "$data")"
   echo "# figure step_s value (tests/host/real_port_test.cpp defines each figure)"
   for tag in 20 60; do
     step=$([ "$tag" = 20 ] && echo 0.05 || echo 0.0166667)
-    for run in Drive Coast Yaw Drop Docked; do
+    for run in Drive Coast Yaw YawTap YawDrive Drop Docked; do
       [ -f "$out/Rover$run$tag.csv" ] || continue
       awk -F, -v run="$run" -v step="$step" -f scripts/real-port-ground.awk "$out/Rover$run$tag.csv"
     done
@@ -205,3 +217,11 @@ mkdir -p "$(dirname "$data")"
 mv "$data.new" "$data"
 cat "$data"
 echo "real-port-ground.sh: figures written to $data"
+echo "== figures for the guide only (frame-counted; tests/host/real_port_test.cpp prints the stand-in host's)"
+for tag in 20 60; do
+  step=$([ "$tag" = 20 ] && echo 0.05 || echo 0.0166667)
+  for run in Yaw YawTap YawDrive; do
+    [ -f "$out/Rover$run$tag.csv" ] || continue
+    awk -F, -v run="$run" -v step="$step" -v extra=1 -f scripts/real-port-ground.awk "$out/Rover$run$tag.csv"
+  done
+done | tee "$out/guide-figures.txt"

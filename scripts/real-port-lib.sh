@@ -203,18 +203,19 @@ EOF
 
 # ---------------------------------------------------------------- sessions
 
-# Starts the port on the scenario, in the background (rp_hostpid).
+# Starts the port on the scenario, in the background (rp_hostpid), at the
+# fixed step rp_step (s, default 0.05: the port's own).
 rp_launch() {
   rm -f "$port/Scenarios/(Current state).scn"
   if [ "$rp_private_log" = 1 ]; then
     : >"$rp_hostlog"
     [ -e "/tmp/$rp_name.log" ] || : >>"/tmp/$rp_name.log"
     (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec unshare -m sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
-      sh "$rp_hostlog" "/tmp/$rp_name.log" "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
+      sh "$rp_hostlog" "/tmp/$rp_name.log" "$program" --scenario="$1" --maxframes=100000 --fixedstep="${rp_step:-0.05}") \
       >"$out/$1.out" 2>&1 &
   else
     rm -f "$rp_hostlog"
-    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep=0.05) \
+    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep="${rp_step:-0.05}") \
       >"$out/$1.out" 2>&1 &
   fi
   rp_hostpid=$!

@@ -1,6 +1,7 @@
 // The stand-in host against the real host: the runs scripts/real-port-ground.sh
 // makes in the host's Linux port (a drive, a stop with retro, a coast to
-// rest, a yaw burn and its run-down, a drop, a docked pair driven) run here
+// rest, a yaw burn and its run-down, a tap of yaw while rolling, yaw while
+// driving, a drop, a docked pair driven) run here
 // on the same timeline, at the same steps, with the rover itself; each
 // figure within 5 % of the port's recorded one (tests/host/data/real-port-ground.txt).
 // The figures are worked out from a trace as scripts/real-port-ground.awk
@@ -102,7 +103,35 @@ double distance(const std::vector<Row> &rows, double t0, double t1) {
     return std::hypot(b.x - a.x, b.z - a.z);
 }
 
-// The figures of every run at one step, as the awk script names them.
+// A turn by the yaw thrusters firing from t0 to t1, as the awk script's
+// steer() works it out.
+struct Steer {
+    double highestRate = 0, meanRate = 0, turned = 0, settleTime = 0;  // deg/s, deg/s, deg, s
+};
+Steer steer(const std::vector<Row> &rows, double t0, double t1) {
+    constexpr double kDegPerRad = 180 / kPi;
+    Steer s;
+    double sum = 0, mean = 0, last = t1;
+    int counted = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Row &w = rows[i];
+        if (w.t < t0) continue;
+        sum += std::remainder(w.heading - rows[i - 1].heading, 360.0);
+        s.highestRate = std::max(s.highestRate, std::fabs(w.yawRate) * kDegPerRad);
+        if (w.t >= t0 + 0.5 && w.t <= t1) {
+            mean += std::fabs(w.yawRate) * kDegPerRad;
+            ++counted;
+        }
+        if (w.t > t1 && std::fabs(w.yawRate) * kDegPerRad >= 1) last = w.t;
+    }
+    s.meanRate = counted > 0 ? mean / counted : 0;
+    s.turned = std::fabs(sum);
+    s.settleTime = last - t1;
+    return s;
+}
+
+// The figures of every run at one step, as the awk script names them (with
+// those it keeps for the guide only).
 std::map<std::string, double> figuresHere(double step) {
     std::map<std::string, double> f;
     const std::string rover1 = "Rover1" + kRover + "END\n";
@@ -135,6 +164,34 @@ std::map<std::string, double> figuresHere(double step) {
         }
         f["yaw_turns"] = std::fabs(sum) / 360;
         f["yaw_spin_time"] = last - 1;
+        const Steer s = steer(r, 1, 2);
+        f["yaw_highest_rate"] = s.highestRate;
+        f["yaw_settle_time"] = s.settleTime;
+    }
+    {
+        // Rolling at about 1 m/s after a burst of main thrust, a tap of left yaw.
+        const Trace tr = runHere(rover1,
+                                 {{1, "Rover1", THGROUP_MAIN, 1}, {1.3, "Rover1", THGROUP_MAIN, 0},
+                                  {2, "Rover1", THGROUP_ATT_YAWLEFT, 1}, {2.3, "Rover1", THGROUP_ATT_YAWLEFT, 0}},
+                                 8, step);
+        const auto &r = tr.at("Rover1");
+        f["yawtap_speed"] = at(r, 2).speed;
+        const Steer s = steer(r, 2, 2.3);
+        f["yawtap_highest_rate"] = s.highestRate;
+        f["yawtap_turned"] = s.turned;
+        f["yawtap_settle_time"] = s.settleTime;
+    }
+    {
+        // Main thrust and right yaw together: the rover drives round in circles.
+        const Trace tr = runHere(rover1,
+                                 {{1, "Rover1", THGROUP_MAIN, 1}, {1, "Rover1", THGROUP_ATT_YAWRIGHT, 1},
+                                  {11, "Rover1", THGROUP_MAIN, 0}, {11, "Rover1", THGROUP_ATT_YAWRIGHT, 0}},
+                                 16, step);
+        const Steer s = steer(tr.at("Rover1"), 1, 11);
+        f["yawdrive_mean_rate"] = s.meanRate;
+        f["yawdrive_turned"] = s.turned;
+        f["yawdrive_highest_rate"] = s.highestRate;
+        f["yawdrive_settle_time"] = s.settleTime;
     }
     {
         // Freed at 1 s and lifted from 1.5 s, the rover falls from its
@@ -202,7 +259,8 @@ TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
         if (r.step == 0.05) ++atFixedStep[r.figure];
     for (const char *figure :
          {"landed_height", "drive_distance_20s", "drive_speed_20s", "retro_speed_lost_1s", "coast_slowing_at_11s",
-          "coast_rest_distance", "yaw_turns", "yaw_spin_time", "drop_height", "drop_rest_height", "drop_bounce",
+          "coast_rest_distance", "yaw_turns", "yaw_spin_time", "yawtap_speed", "yawtap_highest_rate", "yawtap_turned",
+          "yawdrive_mean_rate", "yawdrive_turned", "drop_height", "drop_rest_height", "drop_bounce",
           "drop_settle_time", "docked_distance_2s", "docked_first_tumble_height", "docked_second_above"})
         EXPECT_EQ(atFixedStep[figure], 1) << figure << " at 0.05 s in " << REAL_PORT_FIGURES;
     std::map<double, std::map<std::string, double>> here;  // by step
@@ -216,6 +274,14 @@ TEST(RealPort, EveryRecordedFigureOfThePortWithinFivePercent) {
         EXPECT_NEAR(found->second, r.value, 0.05 * std::fabs(r.value))
             << r.figure << " at " << r.step << " s: port " << r.value << ", stand-in host " << found->second;
     }
+    // The figures the guide shows beside the port's but the data file does
+    // not hold (scripts/real-port-ground.awk says why): printed, not compared.
+    for (const auto &[step, figures] : here)
+        for (const auto &[figure, value] : figures) {
+            bool isRecorded = false;
+            for (const Recorded &r : recorded) isRecorded = isRecorded || (r.step == step && r.figure == figure);
+            if (!isRecorded) std::printf("%s at %g s: stand-in host %g (not recorded)\n", figure.c_str(), step, value);
+        }
 }
 
 }  // namespace

@@ -1014,7 +1014,7 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
         if (i == 100) CHECK(key(a, KEY_G) == 1, "key G not taken");
         if (a->animations[3].state != startStates[3] || a->animations[4].state != startStates[4]) wheelsTurned = 1;
     }
-    CHECK(baseCalls[kPreStep] == 300 && baseCalls[kPostStep] == 0 && baseCalls[kConsumeBufferedKey] == 0,
+    CHECK(baseCalls[kPreStep] == 0 && baseCalls[kPostStep] == 0 && baseCalls[kConsumeBufferedKey] == 0,
           "steps: base PreStep %d, base PostStep %d, base key %d", baseCalls[kPreStep], baseCalls[kPostStep],
           baseCalls[kConsumeBufferedKey]);
     CHECK(a->pos.z > 1.0, "the rover did not move: %g m", a->pos.z);
@@ -1070,13 +1070,14 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
     CHECK(readFile("config\\UMmutmp.cfg", text, sizeof text) > 0 && strstr(text, "Zed") != NULL,
           "the EVA's exchange file is missing or does not name the member");
 
-    /* Every slot once: the rover overrides 8 of the host's 28 callbacks
-     * (set-up, save, load, creation, focus, step end, visual, keys); the
-     * other 20 reach the host's base behaviour, each through its own slot. */
+    /* Every slot once: the rover overrides 9 of the host's 28 callbacks
+     * (set-up, save, load, creation, focus, step start, step end, visual,
+     * keys); the other 19 reach the host's base behaviour, each through its
+     * own slot. */
     memset(baseCalls, 0, sizeof baseCalls);
     callEverySlot(va);
     for (i = 0, overridden = 0; i < 28; ++i) overridden += baseCalls[i] == 0;
-    CHECK(overridden == 8, "%d slots did not reach the base class", overridden);
+    CHECK(overridden == 9, "%d slots did not reach the base class", overridden);
     CHECK(wrongSlotCalls == 0, "%d calls reached another slot's base callback: %s", wrongSlotCalls, wrongSlotCall);
 
     /* The end: the module deletes what it made, then is unloaded. */

@@ -124,8 +124,13 @@ struct AllocationRig {
         s.dynamics = false;  // every reading is the state set here
         return s;
     }
-    // One step of the host, then the rover's update, counted.
+    // One step of the host with the rover's update before and after it,
+    // the update counted.
     void step() {
+        {
+            CountWindow window;
+            rover->clbkPreStep(world.simTime(), world.lastStep(), 51544.5);
+        }
         world.step();
         CountWindow window;
         rover->clbkPostStep(world.simTime(), world.lastStep(), 51544.5);

@@ -156,15 +156,12 @@ std::map<std::string, double> figuresHere(double step) {
         const Trace tr = runHere(rover1,
                                  {{1, "Rover1", THGROUP_ATT_YAWLEFT, 1}, {2, "Rover1", THGROUP_ATT_YAWLEFT, 0}}, 80, step);
         const auto &r = tr.at("Rover1");
-        double sum = 0, last = 1;
-        for (size_t i = 1; i < r.size(); ++i) {
-            if (r[i].t < 1) continue;
-            sum += std::remainder(r[i].heading - r[i - 1].heading, 360.0);
-            if (std::fabs(r[i].yawRate) > 0.01) last = r[i].t;
-        }
-        f["yaw_turns"] = std::fabs(sum) / 360;
-        f["yaw_spin_time"] = last - 1;
+        double last = 1;
+        for (const Row &w : r)
+            if (w.t >= 1 && std::fabs(w.yawRate) > 0.01) last = w.t;
         const Steer s = steer(r, 1, 2);
+        f["yaw_turns"] = s.turned / 360;
+        f["yaw_spin_time"] = last - 1;
         f["yaw_highest_rate"] = s.highestRate;
         f["yaw_settle_time"] = s.settleTime;
     }

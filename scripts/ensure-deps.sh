@@ -6,7 +6,8 @@
 # and fuzz builds), GoogleTest, Google Benchmark, binutils and expat (the
 # tests read the pictures); for the Windows stages (unless ROVER_SKIP_WINE=1)
 # MinGW-w64, lld and llvm (the modules in Microsoft's ABI), and Wine for 64
-# and 32 bits (wine32 is an i386 package: the architecture is added first);
+# and 32 bits (wine32 is an i386 package: the architecture is added first;
+# not on a kernel that runs no 32-bit program, where it could not start);
 # for the real-host stage (when ROVER_REAL_PORT names a folder) the libraries
 # the host's Linux port runs on, a virtual display and a software renderer,
 # and xdotool and ImageMagick that play it.
@@ -40,7 +41,12 @@ if [ "$all" = 1 ] && [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
   { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1; } || missing+=(wine64)
   command -v lld-link >/dev/null 2>&1 || missing+=(lld)
   command -v llvm-dlltool >/dev/null 2>&1 || missing+=(llvm)
-  [ -x /usr/lib/wine/wine ] || missing+=(wine32:i386)
+  # Wine's 32-bit loader is itself a 32-bit program: on a kernel that runs
+  # none (no IA-32 emulation) it cannot start, and the 32-bit Wine cases
+  # report themselves skipped instead.
+  if "$(dirname "$0")/runs-32bit-programs.sh"; then
+    [ -x /usr/lib/wine/wine ] || missing+=(wine32:i386)
+  fi
 fi
 if [ "$all" = 1 ] && [ -n "${ROVER_REAL_PORT:-}" ] && [ -d "$ROVER_REAL_PORT" ]; then
   for pkg in libglfw3 libgl1 libgl1-mesa-dri libfontconfig1 libfreetype6 libpng16-16 libx11-6 xvfb xauth xdotool imagemagick; do

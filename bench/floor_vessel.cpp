@@ -36,19 +36,21 @@ public:
         for (int i = 0; i < kAnimations; ++i) CreateAnimation(0.5);
     }
 
-    // Before the host's step, the turn limit: rate, the yaw thrusters'
-    // levels, the mass.
+    // Before the host's step, what the rover's forces in ground contact
+    // reckon with: contact, motion, turn rate, weight, mass, the six
+    // thrusters' levels (no force: straight ahead below the brake speed).
     void clbkPreStep(double, double, double) override {
         VECTOR3 v;
-        GroundContact();
+        if (!GroundContact()) return;
+        GetAirspeedVector(FRAME_LOCAL, v);
         GetAngularVel(v);
-        for (int i = 2; i < kThrusters; ++i) GetThrusterLevel(thrusters_[i]);
+        GetWeightVector(v);
         oapiGetEmptyMass(GetHandle());
+        for (int i = 0; i < kThrusters; ++i) GetThrusterLevel(thrusters_[i]);
     }
 
     // After it, the rover's calls in its order: crash check, status line,
-    // inputs, brake, docked pair's warning, seated figures, wheels, control
-    // parts.
+    // inputs, docked pair's warning, seated figures, wheels, control parts.
     void clbkPostStep(double, double, double) override {
         // The readings are not used: the host cannot know that, so every
         // call is made, and nothing else is done.
@@ -62,8 +64,6 @@ public:
         GetControlSurfaceLevel(AIRCTRL_RUDDER);
         GetThrusterLevel(thrusters_[0]);
         GetThrusterLevel(thrusters_[1]);
-        GetAirspeedVector(FRAME_LOCAL, v);
-        GroundContact();
         // The docked pair's warning: the dock and what is docked there.
         DockCount();
         GetDockStatus(GetDockHandle(0));

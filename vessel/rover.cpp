@@ -47,7 +47,8 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       lastDriveBackward(0.0),
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
-      controlDrivePos(0.5) {
+      controlDrivePos(0.5),
+      turnMemory() {
     animation_rig::build(*this);  // needs the start values above
 }
 
@@ -96,12 +97,17 @@ void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
                                     crew_addon::kDownloadAddress);
 }
 
-// Before the host moves the rover: the turn limit answers the thrust levels
-// and turn rate of the step about to be taken, and the host applies forces
-// added now in that same step (added after it, they would act a step late
-// and kick a turn back once the thrusters stop).
+// Before the host moves the rover: the forces it adds in ground contact
+// answer the motion, thrust levels and length of the step about to be
+// taken, and the host applies them in that same step (added after it, they
+// would act a step late, on a step of another length: a brake that
+// reverses the rover, a turn kicked back once the thrusters stop).
 void ROVER_CLASS::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
-    surface::limitTurn(*this, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
+    const surface::StepStart start =
+        surface::readStepStart(*this, thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
+    surface::limitTurn(*this, start, turnMemory);
+    surface::holdSideways(*this, start);
+    surface::applyBrake(*this, start);
 }
 
 // One simulation step, after the host has moved the rover. Each step sees
@@ -114,7 +120,6 @@ void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
     status_display::showStatusNote(*this, StatusLine, statusNote);
 #endif
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
-    surface::applyBrake(*this, in);
     const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
     if (surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]))
         surface::warnDockedDrive(StatusLine, sizeof StatusLine);

@@ -89,6 +89,7 @@ public:
     double controlRightSteerPos;
     double controlLeftSteerPos;
     double controlDrivePos;
+    surface::TurnMemory turnMemory;  // what the turn limit saw of the ground's torque
 #if ROVER_HOST_PORT
     status_display::StatusNote statusNote;  // the status line on the port's screen
 #endif

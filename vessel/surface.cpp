@@ -18,18 +18,69 @@ drive::StepInputs readInputs(const VESSEL &rover, THRUSTER_HANDLE thMain,
     return in;
 }
 
-double brakeForceZ(bool groundContact, double airspeed, double forwardAirspeed) {
-    if (!groundContact || !(airspeed > kBrakeSpeed)) return 0.0;
-    if (forwardAirspeed > 0.0) return -kBrakeForce;
-    if (forwardAirspeed < 0.0) return kBrakeForce;
-    return 0.0;
+StepStart readStepStart(const VESSEL &rover, THRUSTER_HANDLE thMain, THRUSTER_HANDLE thRetro,
+                        THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft, THRUSTER_HANDLE backRight,
+                        THRUSTER_HANDLE backLeft, double stepLength) {
+    StepStart s{};
+    s.stepLength = stepLength;
+    s.groundContact = rover.GroundContact();
+    if (!s.groundContact) return s;  // nothing here acts off the ground
+    if (!rover.GetAirspeedVector(FRAME_LOCAL, s.velocity)) s.velocity = _V(0, 0, 0);
+    s.speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.y * s.velocity.y + s.velocity.z * s.velocity.z);
+    s.yawRate = turnRateToTheRight(rover);
+    VECTOR3 weight = _V(0, 0, 0);
+    if (rover.GetWeightVector(weight) && weight.y < 0.0) s.normalLoad = -weight.y;
+    // The tank stays full in use: its mass is the rover's beside the empty mass.
+    s.mass = oapiGetEmptyMass(rover.GetHandle()) + class_caps::kTankMaxMass;
+    s.inertia = s.mass * class_caps::kPmi.y;
+    s.driveThrust = class_caps::kThrust * (rover.GetThrusterLevel(thMain) - rover.GetThrusterLevel(thRetro));
+    s.thrustTorque = yawThrustTorque(rover.GetThrusterLevel(fwdRight), rover.GetThrusterLevel(fwdLeft),
+                                     rover.GetThrusterLevel(backRight), rover.GetThrusterLevel(backLeft));
+    return s;
 }
 
-void applyBrake(const VESSEL &rover, const drive::StepInputs &in) {
-    VECTOR3 local = _V(0, 0, 0);  // airspeed in the rover's own frame, z forward
-    if (!rover.GetAirspeedVector(FRAME_LOCAL, local)) return;
-    const double force = brakeForceZ(rover.GroundContact(), in.airspeed, local.z);
+namespace {
+
+// A step the forces below can reckon with: in ground contact, of a length,
+// on a rover with a mass.
+bool reckonable(const StepStart &s) { return s.groundContact && s.stepLength > 0.0 && s.mass > 0.0; }
+
+}  // namespace
+
+double brakeForceZ(const StepStart &s) {
+    const double forward = s.velocity.z;  // m/s
+    if (!reckonable(s) || forward == 0.0) return 0.0;
+    const double travel = forward > 0.0 ? 1.0 : -1.0;
+    // How far above kBrakeSpeed the step would end without the brake: the
+    // excess now and what the drive thrusters add along the travel (on a
+    // short step, only a rover already faster than kBrakeSpeed brakes).
+    double excess = s.speed - kBrakeSpeed;                                        // m/s
+    if (excess > std::fabs(forward)) excess = std::fabs(forward);                 // never past a stop
+    double force = s.mass * excess / s.stepLength + travel * s.driveThrust;      // N, against the travel
+    if (force > kBrakeForce) force = kBrakeForce;
+    if (!(force > 0.0)) return 0.0;
+    return -travel * force;
+}
+
+void applyBrake(const VESSEL &rover, const StepStart &s) {
+    const double force = brakeForceZ(s);
     if (force != 0.0) rover.AddForce(_V(0, 0, force), _V(0, 0, 0));
+}
+
+double sideGripForceX(const StepStart &s) {
+    const double sideways = s.velocity.x;  // m/s
+    const double slip = std::fabs(sideways);
+    if (!reckonable(s) || slip < kSideSlipDeadBand) return 0.0;
+    const double fade = slip < kFadeSpeed ? std::sqrt(kFadeScale * slip) : 1.0;  // the host's share
+    const double most = kGroundFrictionAcross * s.normalLoad * (1.0 - fade);   // N
+    const double stop = s.mass * slip / s.stepLength;                          // N
+    const double force = stop < most ? stop : most;
+    return sideways > 0.0 ? -force : force;
+}
+
+void holdSideways(const VESSEL &rover, const StepStart &s) {
+    const double force = sideGripForceX(s);
+    if (force != 0.0) rover.AddForce(_V(force, 0, 0), _V(0, 0, 0));
 }
 
 double yawThrustTorque(double fwdRight, double fwdLeft, double backRight, double backLeft) {
@@ -37,14 +88,35 @@ double yawThrustTorque(double fwdRight, double fwdLeft, double backRight, double
     return perThruster * (fwdLeft + backRight - fwdRight - backLeft);
 }
 
-double turnBrakeTorque(const TurnInputs &in) {
-    if (!in.groundContact || !(in.stepLength > 0.0) || !(in.inertia > 0.0)) return 0.0;
-    const double held = -kTurnThrustShare * in.thrustTorque;
-    if (std::fabs(in.yawRate) < kTurnRateDeadBand) return held;
-    // Linear in the rate at any step: a long step takes the gentler share.
-    const double stopping = kTurnStopShare * in.inertia / in.stepLength;     // N m s
-    const double damping = stopping < kTurnDamping ? stopping : kTurnDamping;  // N m s
-    return held - damping * in.yawRate;
+double turnRateLimit(const StepStart &s) {
+    if (!(s.mass > 0.0)) return kTurnRateLimit;
+    const double grip = kGroundFrictionAcross * s.normalLoad / s.mass;  // m/s^2 across
+    const double curve = kTurnGripShare * grip;                        // m/s^2 a curve may take
+    if (!(s.speed * kTurnRateLimit > curve)) return kTurnRateLimit;
+    return curve / s.speed;
+}
+
+double groundTurnTorque(const StepStart &s, const TurnMemory &last) {
+    if (!last.valid || !(last.stepLength > 0.0)) return 0.0;
+    const double seen = s.inertia * (s.yawRate - last.expectedRate) / last.stepLength;  // N m
+    const double most = kGroundFrictionAcross * s.normalLoad * kTouchdownReach;         // N m
+    return seen > most ? most : seen < -most ? -most : seen;
+}
+
+double turnBrakeTorque(const StepStart &s, double groundTorque) {
+    if (!reckonable(s) || !(s.inertia > 0.0)) return 0.0;
+    if (std::fabs(s.yawRate) < kTurnRateDeadBand && s.thrustTorque == 0.0) return 0.0;
+    // The law: I dw/dt = (1 - share) T + G - D w, with D such that full
+    // thrust holds the rate limit and G the ground's torque. Solved over the
+    // step: the rate moves from w0 toward the rate the torques hold by the
+    // factor 1 - exp(-dt D / I), whatever dt is.
+    const double limit = turnRateLimit(s);                                    // rad/s
+    const double damping = (1.0 - kTurnThrustShare) * kFullYawTorque / limit;  // N m s
+    const double held = ((1.0 - kTurnThrustShare) * s.thrustTorque + groundTorque) / damping;  // rad/s
+    const double end = held + (s.yawRate - held) * std::exp(-s.stepLength * damping / s.inertia);
+    // What the host's step turns into that rate, less the thrusters' and
+    // the ground's own parts.
+    return s.inertia * (end - s.yawRate) / s.stepLength - s.thrustTorque - groundTorque;
 }
 
 double turnRateToTheRight(const VESSEL &rover) {
@@ -53,18 +125,11 @@ double turnRateToTheRight(const VESSEL &rover) {
     return -spin.y;
 }
 
-void limitTurn(const VESSEL &rover, THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft,
-               THRUSTER_HANDLE backRight, THRUSTER_HANDLE backLeft, double stepLength) {
-    if (!rover.GroundContact()) return;
-    TurnInputs in;
-    in.groundContact = true;
-    in.yawRate = turnRateToTheRight(rover);
-    in.thrustTorque = yawThrustTorque(rover.GetThrusterLevel(fwdRight), rover.GetThrusterLevel(fwdLeft),
-                                      rover.GetThrusterLevel(backRight), rover.GetThrusterLevel(backLeft));
-    // The tank stays full in use: its mass is the rover's beside the empty mass.
-    in.inertia = (oapiGetEmptyMass(rover.GetHandle()) + class_caps::kTankMaxMass) * class_caps::kPmi.y;
-    in.stepLength = stepLength;
-    const double torque = turnBrakeTorque(in);
+void limitTurn(const VESSEL &rover, const StepStart &s, TurnMemory &memory) {
+    const double torque = turnBrakeTorque(s, groundTurnTorque(s, memory));
+    memory.valid = torque != 0.0;
+    memory.expectedRate = s.yawRate + (s.thrustTorque + torque) / s.inertia * s.stepLength;
+    memory.stepLength = s.stepLength;
     if (torque == 0.0) return;
     // Along z at x = -arm (forward) and +arm (backward), as the yaw right
     // thrusters push: each gives torque/2 to the right.

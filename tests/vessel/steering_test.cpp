@@ -16,13 +16,32 @@
 namespace {
 
 using surface::kTurnRateLimit;
-using surface::TurnInputs;
+using surface::StepStart;
 
-constexpr double kYawTorque = 1500.0;                                    // N m, one group at full level
-const double kInertia = (100.0 + 74.0 + 10.0) * class_caps::kPmi.y;  // kg m^2, a rover with its captain
+constexpr double kYawTorque = 1500.0;              // N m, one group at full level
+constexpr double kMass = 100.0 + 74.0 + 10.0;      // kg, a rover with its captain and its tank
+constexpr double kGravity = 1.62;                  // m/s^2, the Moon's
+const double kInertia = kMass * class_caps::kPmi.y;  // kg m^2
 
-TurnInputs turning(double rate, double step, bool contact = true, double thrust = 0) {
-    return TurnInputs{contact, rate, thrust, kInertia, step};
+// A step's start on flat ground: turning at rate (rad/s, to the right),
+// rolling ahead at speed (m/s), the yaw thrusters at a torque.
+StepStart turning(double rate, double step, bool contact = true, double thrust = 0, double speed = 0) {
+    StepStart s{};
+    s.groundContact = contact;
+    s.velocity = _V(0, 0, speed);
+    s.speed = speed;
+    s.yawRate = rate;
+    s.normalLoad = kMass * kGravity;
+    s.mass = kMass;
+    s.inertia = kInertia;
+    s.thrustTorque = thrust;
+    s.stepLength = step;
+    return s;
+}
+
+// The rate at the end of the step the host takes with the rover's torque.
+double rateAfter(const StepStart &s) {
+    return s.yawRate + (s.thrustTorque + surface::turnBrakeTorque(s)) / s.inertia * s.stepLength;
 }
 
 TEST(TurnLimit, YawGroupsTurnOppositeWays) {
@@ -31,37 +50,72 @@ TEST(TurnLimit, YawGroupsTurnOppositeWays) {
     EXPECT_EQ(surface::yawThrustTorque(1, 1, 1, 1), 0.0);
 }
 
+// Short steps: 60 % of the thrust held back and 400 N m s of damping on the
+// spot; nothing off the ground or at rest.
 TEST(TurnLimit, HoldsBackTheThrustAndDampsTheTurnInGroundContactOnly) {
     struct Case {
         const char *what;
-        TurnInputs in;
+        StepStart in;
         double torque;  // N m, to the right
     };
     const double damping = 0.4 * kYawTorque / kTurnRateLimit;  // N m s
     const Case cases[] = {
-        {"off the ground nothing", turning(1.0, 0.05, false, kYawTorque), 0.0},
-        {"at rest nothing", turning(0.0, 0.05), 0.0},
-        {"below the dead band nothing", turning(0.9e-3, 0.05), 0.0},
-        {"turning right: against it", turning(1.2, 0.05), -1.2 * damping},
-        {"turning left: against it", turning(-0.5, 0.02), 0.5 * damping},
-        {"thrust from rest: 60 % held back", turning(0.0, 0.05, true, -kYawTorque), 0.6 * kYawTorque},
-        {"full thrust at the limit: balanced", turning(kTurnRateLimit, 0.02, true, kYawTorque), -kYawTorque},
-        {"counter-steering", turning(1.0, 0.02, true, -kYawTorque), 0.6 * kYawTorque - damping},
-        // 0.4 * 82.8 / 0.1 = 331 N m s, short of the damping's 400
-        {"a long step: the damping stops at most 40 % of the turn", turning(1.5, 0.1),
-         -0.4 * kInertia * 1.5 / 0.1},
+        {"off the ground nothing", turning(1.0, 1e-4, false, kYawTorque), 0.0},
+        {"at rest nothing", turning(0.0, 1e-4), 0.0},
+        {"below the dead band nothing", turning(0.9e-3, 1e-4), 0.0},
+        {"turning right: against it", turning(1.2, 1e-4), -1.2 * damping},
+        {"turning left: against it", turning(-0.5, 1e-4), 0.5 * damping},
+        {"thrust from rest: 60 % held back", turning(0.0, 1e-4, true, -kYawTorque), 0.6 * kYawTorque},
+        {"full thrust at the limit: balanced", turning(kTurnRateLimit, 1e-4, true, kYawTorque), -kYawTorque},
+        {"counter-steering", turning(1.0, 1e-4, true, -kYawTorque), 0.6 * kYawTorque - damping},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NEAR(surface::turnBrakeTorque(c.in), c.torque, 1e-9);
+        EXPECT_NEAR(surface::turnBrakeTorque(c.in), c.torque, 0.01 * std::fabs(c.torque) + 1e-9);
     }
 }
 
+// At any step, one step moves the rate from where it is toward the rate the
+// thrust holds, by the law's own exponential, and never past it: a long
+// step neither reverses a turn nor turns faster than the limit.
+TEST(TurnLimit, OneStepOfAnyLengthEndsWhereTheLawDoes) {
+    for (const double step : {0.001, 0.05, 0.25, 1.0, 2.0}) {
+        for (const double speed : {0.0, 2.0, 8.0}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << " s, speed " << speed << " m/s");
+            const double limit = surface::turnRateLimit(turning(0, step, true, 0, speed));
+            const double damping = 0.4 * kYawTorque / limit;  // N m s
+            const double decay = std::exp(-step * damping / kInertia);
+            // From rest, full yaw right: toward the limit.
+            EXPECT_NEAR(rateAfter(turning(0, step, true, kYawTorque, speed)), limit * (1 - decay), 1e-9);
+            // Turning left at 1.2 rad/s, let go: toward rest, not past it.
+            const double end = rateAfter(turning(-1.2, step, true, 0, speed));
+            EXPECT_NEAR(end, -1.2 * decay, 1e-9);
+            EXPECT_LE(end, 0.0);
+        }
+    }
+}
+
+// The limit: a quarter turn a second on the spot; at speed what the grip
+// across (half the weight) holds on a curve.
+TEST(TurnLimit, AtSpeedTheLimitIsWhatTheGripAcrossHolds) {
+    struct Case {
+        double speed;  // m/s
+        double limit;  // rad/s
+    };
+    const double curve = 0.8 * 0.5 * kGravity;  // m/s^2
+    const Case cases[] = {{0, kTurnRateLimit}, {0.3, kTurnRateLimit}, {1, curve}, {4, curve / 4}, {8, curve / 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " m/s");
+        EXPECT_NEAR(surface::turnRateLimit(turning(0, 0.02, true, 0, c.speed)), c.limit, 1e-12);
+    }
+    StepStart upsideDown = turning(0, 0.02, true, 0, 8);
+    upsideDown.normalLoad = 0;
+    EXPECT_EQ(surface::turnRateLimit(upsideDown), 0.0) << "no grip, no turn to hold";
+}
+
 // A key held on a ground that holds nothing across, as the Linux port's at a
-// creep, the rover's torque reckoned from the levels and rate of the step it
-// acts in (both hosts apply what the rover adds before their step in that
-// step): at any step from 1 ms to 0.5 s the turn stays bounded, goes the
-// way the key sends it, and dies away.
+// creep: at any step from 1 ms to 2 s the turn stays bounded, goes the way
+// the key sends it, turns as far as at a short step, and dies away.
 struct Frictionless {
     double rate = 0, turned = 0, highest = 0, lowest = 0;  // rad/s, rad, rad/s, rad/s (signed)
     double settled = -1;  // s after the key went up when the rate stayed below 1 % of the limit
@@ -73,9 +127,9 @@ Frictionless holdOnFrictionlessGround(double step, double holdSeconds, double un
     const int held = static_cast<int>(std::lround(holdSeconds / step));
     for (int n = 0; n < steps; ++n) {
         const double thrust = n < held ? kYawTorque : 0.0;
-        const double added = surface::turnBrakeTorque(turning(f.rate, step, true, thrust));
-        f.rate += (thrust + added) / kInertia * step;
-        f.turned += f.rate * step;
+        const double end = rateAfter(turning(f.rate, step, true, thrust));
+        f.turned += (f.rate + end) / 2 * step;  // as the host moves a body under a steady torque
+        f.rate = end;
         f.highest = std::max(f.highest, std::fabs(f.rate));
         f.lowest = std::min(f.lowest, f.rate);
         if (n >= held && std::fabs(f.rate) >= 0.01 * kTurnRateLimit) f.settled = -1;
@@ -84,20 +138,21 @@ Frictionless holdOnFrictionlessGround(double step, double holdSeconds, double un
     return f;
 }
 
-TEST(TurnLimit, OnAGroundThatHoldsNothingAcrossAKeyHeldASecondSteersAtAnyStep) {
-    for (const double step : {0.001, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.5}) {
+TEST(TurnLimit, OnAGroundThatHoldsNothingAcrossAKeyHeldTwoSecondsSteersAtAnyStep) {
+    const Frictionless reference = holdOnFrictionlessGround(0.001, 2.0, 16.0);
+    for (const double step : {0.001, 1.0 / 60, 0.02, 0.05, 0.1, 0.25, 0.5, 1.0, 2.0}) {
         SCOPED_TRACE(testing::Message() << "step " << step);
-        const Frictionless f = holdOnFrictionlessGround(step, 1.0, 16.0);
+        const Frictionless f = holdOnFrictionlessGround(step, 2.0, 16.0);
         EXPECT_LT(std::fabs(f.rate), 0.01 * kTurnRateLimit) << "at rest again";
         EXPECT_GE(f.lowest, 0.0) << "never sent back the other way";
-        if (step <= 0.05) {
-            EXPECT_LE(f.highest, kTurnRateLimit * (1 + 1e-9)) << "the rate rises to the limit and no further";
+        EXPECT_LE(f.highest, kTurnRateLimit * (1 + 1e-9)) << "the rate rises to the limit and no further";
+        EXPECT_NEAR(f.turned, reference.turned, 0.03 * reference.turned) << "as far as at 1 ms";
+        if (step <= 0.5) {
             EXPECT_GT(f.highest, 0.95 * kTurnRateLimit);
-            EXPECT_GT(f.settled, 0.0);
             EXPECT_LE(f.settled, 1.0) << "a second after letting go";
-            EXPECT_NEAR(f.turned, kTurnRateLimit * 1.0, 0.3);
         }
     }
+    EXPECT_NEAR(reference.turned, kTurnRateLimit * 2.0, 0.1);
 }
 
 // ---------------------------------------------------------------- the stand-in host

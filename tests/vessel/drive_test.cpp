@@ -3,6 +3,7 @@
 // state (velocity, attitude, height, thruster levels, rudder).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -278,48 +279,64 @@ TEST(Tilt, KeyGWhileMovingReversesFromWhereItIs) {
 
 // ---------------------------------------------------------------- brake
 
-TEST(Brake, AboveEightMetresPerSecondInContactAgainstTheForwardMotion) {
+// The brake, added before the host's step for that step: against the
+// forward motion, what takes the excess over 8 m/s the step would end with
+// (thrust along the travel included), at most 9000 N, never more than the
+// forward motion itself.
+TEST(Brake, TakesTheExcessOverEightMetresPerSecondTheStepWouldEndWithAtMost9000N) {
+    constexpr double kMass = 100 + 74 + 10;  // kg: the rover, its captain, its tank
     struct Case {
         const char *what;
         double heading, pitch;  // degrees
         VECTOR3 velocity;       // m/s, rover frame
         double height;          // m above the ground (0: in contact)
         bool exact;             // use the exact quarter turn instead
-        bool brakes;
+        double main, retro;     // thruster levels
+        double step;            // s
         double forceZ;          // N, rover frame
     };
+    auto excess = [](const VECTOR3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) - 8.0; };
+    const VECTOR3 climbing = _V(1.5, 0.4, 9), diving = _V(2, 0, 8.5), skidding = _V(8.6, 0, 0.3);
     const Case cases[] = {
-        {"exactly 8.0 m/s", 0, 0, _V(0, 0, 8.0), 0, true, false, 0},
-        {"8.01 m/s forward", 0, 0, _V(0, 0, 8.01), 0, true, true, -9000},
-        {"8.01 m/s backward", 0, 0, _V(0, 0, -8.01), 0, true, true, 9000},
-        {"forward, heading 120, nose up 12", 120, 12, _V(1.5, 0.4, 9), 0, false, true, -9000},
-        {"backward, heading 120, nose up 12", 120, 12, _V(-1.5, 0.4, -9), 0, false, true, 9000},
-        {"forward, heading 200, nose down 15", 200, -15, _V(2, 0, 8.5), 0, false, true, -9000},
-        {"sideways only: forward part exactly 0", 0, 0, _V(9, 0, 0), 0, true, false, 0},
-        {"fast, out of ground contact", 120, 12, _V(0, 0, 12), 5, false, false, 0},
+        {"exactly 8.0 m/s, no thrust", 0, 0, _V(0, 0, 8.0), 0, true, 0, 0, 0.02, 0},
+        {"8.01 m/s forward: the excess", 0, 0, _V(0, 0, 8.01), 0, true, 0, 0, 0.02, -kMass * 0.01 / 0.02},
+        {"8.01 m/s backward", 0, 0, _V(0, 0, -8.01), 0, true, 0, 0, 0.02, kMass * 0.01 / 0.02},
+        {"12 m/s forward: 9000 N", 0, 0, _V(0, 0, 12), 0, true, 0, 0, 0.02, -9000},
+        {"12 m/s backward: 9000 N", 0, 0, _V(0, 0, -12), 0, true, 0, 0, 0.02, 9000},
+        {"forward, heading 120, nose up 12", 120, 12, climbing, 0, false, 0, 0, 0.02, -9000},
+        {"forward, heading 200, nose down 15", 200, -15, diving, 0, false, 0, 0, 0.02,
+         -kMass * excess(diving) / 0.02},
+        {"exactly 8.0 m/s with full main: the thrust", 0, 0, _V(0, 0, 8.0), 0, true, 1, 0, 0.02, -750},
+        {"7.9 m/s with full main, 1 s: what passes 8", 0, 0, _V(0, 0, 7.9), 0, true, 1, 0, 1.0,
+         -(750 - kMass * 0.1)},
+        {"7.9 m/s with full main, 0.02 s: not reaching 8", 0, 0, _V(0, 0, 7.9), 0, true, 1, 0, 0.02, 0},
+        {"9 m/s with retro: the retro does it", 0, 0, _V(0, 0, 9), 0, true, 0, 1, 0.5, 0},
+        {"9 m/s, a 2 s step", 0, 0, _V(0, 0, 9), 0, true, 0, 0, 2.0, -kMass * 1.0 / 2.0},
+        {"skidding: no more than the forward motion", 0, 0, skidding, 0, true, 0, 0, 0.5, -kMass * 0.3 / 0.5},
+        {"sideways only: forward part exactly 0", 0, 0, _V(9, 0, 0), 0, true, 0, 0, 0.02, 0},
+        {"fast, out of ground contact", 120, 12, _V(0, 0, 12), 5, false, 0, 0, 0.02, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        DriveRig rig;
+        DriveRig rig(c.step);
         const MATRIX3 attitude = c.exact ? rovertest::quarterTurn() : rovertest::attitude(c.heading, c.pitch);
         rig.place(attitude, c.velocity, c.height);
-        rig.step();
-        const std::vector<Vessel::Force> &forces = rig.record().forcesThisStep;
-        if (!c.brakes) {
-            EXPECT_TRUE(forces.empty());
-            continue;
+        rig.thrust(c.main, c.retro);
+        rig.record().forcesThisStep.clear();
+        static_cast<VESSEL2 &>(rig.rover()).clbkPreStep(0, c.step, 0);  // through the module's own table
+        // The brake is the force along z at the origin; the turn limit's
+        // pair acts off it, the grip across along x.
+        double brake = 0;
+        int brakes = 0;
+        for (const Vessel::Force &f : rig.record().forcesThisStep) {
+            if (f.point.x != 0 || f.point.y != 0 || f.point.z != 0 || f.force.z == 0) continue;
+            EXPECT_EQ(f.force.x, 0.0);
+            EXPECT_EQ(f.force.y, 0.0);
+            brake += f.force.z;
+            ++brakes;
         }
-        ASSERT_EQ(forces.size(), 1u);
-        EXPECT_EQ(forces[0].force.x, 0.0);
-        EXPECT_EQ(forces[0].force.y, 0.0);
-        EXPECT_EQ(forces[0].force.z, c.forceZ);
-        EXPECT_EQ(forces[0].point.x, 0.0);
-        EXPECT_EQ(forces[0].point.y, 0.0);
-        EXPECT_EQ(forces[0].point.z, 0.0);
-        // Added again at the next step while it holds.
-        rig.place(attitude, c.velocity, c.height);
-        rig.step();
-        EXPECT_EQ(rig.record().forcesThisStep.size(), 1u);
+        EXPECT_EQ(brakes, c.forceZ != 0 ? 1 : 0);
+        EXPECT_NEAR(brake, c.forceZ, 1e-6 * std::fabs(c.forceZ) + 1e-9);
     }
 }
 

@@ -49,14 +49,17 @@ public:
         for (int i = 0; i < kThrusters; ++i) GetThrusterLevel(thrusters_[i]);
     }
 
-    // After it, the rover's calls in its order: crash check, status line,
-    // inputs, docked pair's warning, seated figures, wheels, control parts.
+    // After it, the rover's calls in its order: crash check, docked pair's
+    // warning, status line, inputs, seated figures, wheels, control parts.
     void clbkPostStep(double, double, double) override {
         // The readings are not used: the host cannot know that, so every
         // call is made, and nothing else is done.
         VECTOR3 v;
         GroundContact();
         GetAirspeedVector(FRAME_HORIZON, v);
+        // The docked pair's warning: the dock and what is docked there.
+        DockCount();
+        GetDockStatus(GetDockHandle(0));
         GetHandle();
         oapiGetFocusObject();
         oapiDebugString();
@@ -64,9 +67,6 @@ public:
         GetControlSurfaceLevel(AIRCTRL_RUDDER);
         GetThrusterLevel(thrusters_[0]);
         GetThrusterLevel(thrusters_[1]);
-        // The docked pair's warning: the dock and what is docked there.
-        DockCount();
-        GetDockStatus(GetDockHandle(0));
         for (int i = 0; i < kFigures; ++i) SetMeshVisibilityMode(kFirstFigure + i, MESHVIS_NEVER);
         SetAnimation(kWheelsRight, 0.1);
         SetAnimation(kWheelsLeft, 0.1);

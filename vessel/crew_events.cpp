@@ -1,5 +1,7 @@
 #include "crew_events.h"
 
+#include "status_display.h"
+
 namespace crew_events {
 
 namespace {
@@ -25,7 +27,7 @@ void checkCrash(ROVER_CLASS &rover) {
     VECTOR3 horizon = _V(0, 0, 0);
     if (!rover.GetAirspeedVector(FRAME_HORIZON, horizon) || !(horizon.y < kCrashSpeed)) return;
     for (int32_t slot = 0; slot < rover.crew.getCrewCount(); ++slot) rover.crew.setPulseBySlot(slot, 0);
-    rover.setStatus("Oooh no ! Crash - All crew aboard killed");
+    rover.setStatus("%s", status_display::kCrashMessage);
 }
 
 }  // namespace crew_events

@@ -115,14 +115,14 @@ void ROVER_CLASS::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
 void ROVER_CLASS::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
     crew_events::reportArrival(*this);
     crew_events::checkCrash(*this);
-    status_display::showStatusLine(*this, StatusLine);
+    const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
+    const bool dockedDrive = surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]);
+    const char *shown = status_display::shownText(StatusLine, dockedDrive ? surface::kDockedDriveWarning : nullptr);
+    status_display::showStatusLine(*this, shown);
 #if ROVER_HOST_PORT
-    status_display::showStatusNote(*this, StatusLine, statusNote);
+    status_display::showStatusNote(*this, shown, statusNote);
 #endif
     const drive::StepInputs in = surface::readInputs(*this, thMain, thRetro, rudderLevel);
-    const THRUSTER_HANDLE thrusters[] = {thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft};
-    if (surface::drivingDocked(*this, thrusters, sizeof thrusters / sizeof thrusters[0]))
-        surface::warnDockedDrive(StatusLine, sizeof StatusLine);
     crew_figures::showSeatedFigure(*this);
     drive::turnWheels(*this, in);
     drive::moveControlDrive(*this, in);

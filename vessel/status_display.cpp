@@ -37,6 +37,11 @@ void writeStatus(char *statusLine, size_t size, const char *format, va_list args
     if (std::vsnprintf(statusLine, size, format, args) < 0) statusLine[0] = '\0';
 }
 
+const char *shownText(const char *statusLine, const char *warning) {
+    if (warning == nullptr || statusLine == nullptr) return statusLine;
+    return std::strcmp(statusLine, kCrashMessage) == 0 ? statusLine : warning;
+}
+
 void showStatusLine(const VESSEL &rover, const char *statusLine) {
     if (rover.GetHandle() != oapiGetFocusObject()) return;
     char *debugLine = oapiDebugString();

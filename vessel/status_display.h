@@ -5,6 +5,16 @@
 // the buffer; nothing appends. Every write is bounded by the buffer and
 // always terminated. The text stays until the next writer replaces it and is
 // not saved with the scenario.
+//
+// What the debug line shows while the rover has the focus, highest first:
+//   1. the crash message: the crash check writes it into the status line at
+//      every step the crash holds, and nothing that step writes after it;
+//      it stays until a key or an arrival replaces it;
+//   2. the docked pair's warning (surface.h), for exactly the steps its
+//      cause lasts: shown in place of the status line, which it does not
+//      change, so that the line comes back when the cause ends;
+//   3. the status line: the last of the crew start report, the arrival
+//      messages and the keys' answers, each replacing the one before.
 #pragma once
 
 #include <cstdarg>
@@ -26,9 +36,17 @@ void reportCrewStart(char *statusLine, size_t size, int crewStartState, const ch
 // Replaces the status line by the formatted text, cut to the buffer.
 void writeStatus(char *statusLine, size_t size, const char *format, va_list args);
 
-// While the rover has the input focus, copies the status line into the
-// host's debug line, cut to the debug line's size: a status text may be
-// longer than the debug line holds.
+// The crash message the crash check writes (crew_events.cpp).
+constexpr char kCrashMessage[] = "Oooh no ! Crash - All crew aboard killed";
+
+// What the debug line shows this step, by the order above: the warning
+// (null when its cause is absent) unless the status line reports a crash,
+// else the status line.
+const char *shownText(const char *statusLine, const char *warning);
+
+// While the rover has the input focus, copies the text into the host's
+// debug line, cut to the debug line's size: a status text may be longer
+// than the debug line holds.
 void showStatusLine(const VESSEL &rover, const char *statusLine);
 
 // Empties the host's debug line.

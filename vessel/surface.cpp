@@ -146,9 +146,4 @@ bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, size_t
     return false;
 }
 
-void warnDockedDrive(char *statusLine, size_t size) {
-    if (size == 0 || std::strcmp(statusLine, kDockedDriveWarning) == 0) return;
-    std::snprintf(statusLine, size, "%s", kDockedDriveWarning);
-}
-
 }  // namespace surface

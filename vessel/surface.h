@@ -147,17 +147,13 @@ void limitTurn(const VESSEL &rover, const StepStart &s, TurnMemory &memory);
 // A docked pair of rovers stands one above the other (the docking port
 // points up): driving it tumbles it, and a crash kills the crew. While the
 // rover is docked and in ground contact and any of its thrusters fires, its
-// status line says so.
+// debug line says so (status_display.h: what the line shows, and when).
 constexpr char kDockedDriveWarning[] =
     "Warning: docked - a docked pair tips over when driven; undock first";
 
 // True while the rover is docked at its port, in ground contact, with any
 // of these thrusters firing.
 bool drivingDocked(const VESSEL &rover, const THRUSTER_HANDLE *thrusters, size_t count);
-
-// Writes the warning into the status line (size bytes) unless it already
-// holds it; the line is otherwise left as it is.
-void warnDockedDrive(char *statusLine, size_t size);
 
 // Reads the step's airspeed and thruster levels, and the rudder level into
 // rudderLevel, which the rover keeps.

@@ -406,7 +406,8 @@ TEST(Crash, ComingDownFasterThanThreeMetresPerSecondInContactKillsTheCrew) {
 
 // ---------------------------------------------------------------- docked pair
 
-TEST(DockedPair, StatusLineWarnsWhileADockedRoverDrivesOnTheGround) {
+TEST(DockedPair, DebugLineWarnsWhileADockedRoverDrivesOnTheGroundAndNoLonger) {
+    const char kWarning[] = "Warning: docked - a docked pair tips over when driven; undock first";
     struct Case {
         const char *what;
         bool docked;
@@ -435,12 +436,54 @@ TEST(DockedPair, StatusLineWarnsWhileADockedRoverDrivesOnTheGround) {
         std::snprintf(r.StatusLine, sizeof r.StatusLine, "Airlock is now open");
         rig.sim.world.setThrusterGroupLevel(rig.h, c.group, c.level);
         rig.step();
-        EXPECT_STREQ(r.StatusLine, c.warns ? "Warning: docked - a docked pair tips over when driven; undock first"
-                                           : "Airlock is now open");
+        // Shown in place of the status line, which it leaves as it was.
+        EXPECT_EQ(rig.sim.world.debugText(), c.warns ? kWarning : "Airlock is now open");
+        EXPECT_STREQ(r.StatusLine, "Airlock is now open");
         if (!c.warns) continue;
-        // Another message written while it drives is replaced at the next step.
+        // A message written while it drives waits under the warning, and
+        // shows once the thrust stops.
         std::snprintf(r.StatusLine, sizeof r.StatusLine, "Airlock is now closed");
         rig.step();
-        EXPECT_STREQ(r.StatusLine, "Warning: docked - a docked pair tips over when driven; undock first");
+        EXPECT_EQ(rig.sim.world.debugText(), kWarning);
+        rig.sim.world.setThrusterGroupLevel(rig.h, c.group, 0);
+        rig.step();
+        EXPECT_EQ(rig.sim.world.debugText(), "Airlock is now closed");
     }
+}
+
+// A docked pair driven until it tumbles and crashes: from the step the crew
+// dies, the crash is what the debug line shows, whatever still fires.
+TEST(DockedPair, DrivenUntilItCrashesTheCrashIsShownNotTheWarning) {
+    rovertest::RoverSim sim(true, 1, false, 0.05, true);
+    OBJHANDLE a = sim.createFromLines("Rider", {"STATUS Landed", "POS 0 0 0", "HEADING 70", "PRPLEVEL 0:1.000000",
+                                                "UMMUCREW Capt-Amos_Trell-41-65-74"});
+    OBJHANDLE b = sim.createFromLines("Other", {"STATUS Landed", "POS 10 0 0", "HEADING 0", "PRPLEVEL 0:1.000000",
+                                                "UMMUCREW Eng-Lia_Moss-33-70-60"}, "RIDERUMMU");
+    sim::World &w = sim.world;
+    ASSERT_TRUE(w.dock(a, 0, b, 0));
+    // The upper rover, upside down on the other's roof, is the one that
+    // falls: both drive, with the upper one in focus.
+    w.setFocus(b);
+    w.run(20);
+    for (OBJHANDLE h : {a, b}) {
+        w.setThrusterGroupLevel(h, THGROUP_MAIN, 1);
+        w.setThrusterGroupLevel(h, THGROUP_ATT_YAWLEFT, 1);
+    }
+    Rover &r = sim.rover(b);
+    int crashedAt = -1;
+    for (int n = 0; n < 400 && crashedAt < 0; ++n) {
+        w.run(1);
+        if (r.crew.roster[0].pulse == 0) crashedAt = n;
+    }
+    ASSERT_GE(crashedAt, 0) << "the pair crashed";
+    EXPECT_EQ(w.debugText(), "Oooh no ! Crash - All crew aboard killed") << "in the step the crew died";
+    // It lies docked on the ground with its thrusters firing: the warning's
+    // cause, which the crash outranks.
+    int warningsCause = 0;
+    for (int n = 0; n < 40; ++n) {
+        w.run(1);
+        warningsCause += r.GroundContact() && r.GetDockStatus(r.GetDockHandle(0)) != nullptr;
+        ASSERT_EQ(w.debugText(), "Oooh no ! Crash - All crew aboard killed") << n + 1 << " steps later";
+    }
+    EXPECT_GT(warningsCause, 0);
 }

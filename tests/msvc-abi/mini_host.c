@@ -470,6 +470,12 @@ HOST_FUNCTION(_Bool MEMBER, vGetAirspeedVector, (const VesselPart *self, int fra
     (void)frame;
     return 1;
 }
+HOST_FUNCTION(_Bool MEMBER, vGetWeightVector, (const VesselPart *self, Vector3 *g),
+              "?GetWeightVector@VESSEL@@QBE_NAATVECTOR3@@@Z", "?GetWeightVector@VESSEL@@QEBA_NAEATVECTOR3@@@Z") {
+    g->x = 0, g->z = 0;
+    g->y = -rec(self)->emptyMass * 1.62; /* N: level on the Moon */
+    return 1;
+}
 HOST_FUNCTION(double MEMBER, vGetControlSurfaceLevel, (const VesselPart *self, int type),
               "?GetControlSurfaceLevel@VESSEL@@QBENW4AIRCTRL_TYPE@@@Z",
               "?GetControlSurfaceLevel@VESSEL@@QEBANW4AIRCTRL_TYPE@@@Z") {

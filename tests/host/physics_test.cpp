@@ -267,6 +267,63 @@ TEST(Rest, ADropLandsWithTheSpeedOfItsFallThenComesToRest) {
     EXPECT_LT(rested, 0.798 - 0.02) << "pressed into its springs";
 }
 
+// How far a vessel turned from one attitude to another (rad), exact for
+// small turns too: the sine of the angle, from the skew part of a^T b.
+double turnBetween(const MATRIX3 &a, const MATRIX3 &b) {
+    const MATRIX3 at{{a.m11, a.m21, a.m31, a.m12, a.m22, a.m32, a.m13, a.m23, a.m33}};
+    const MATRIX3 r = product(at, b);
+    return std::asin(std::min(1.0, std::hypot(r.m32 - r.m23, r.m13 - r.m31, r.m21 - r.m12) / 2));
+}
+
+// The real host lands a vessel in contact that no force moves once it has
+// crept slower than 1e-4 m^2/s of squared distance over 0.1 s and turned
+// slower than 1e-4 rad/s for 5 s. A cart rolled off at 0.5 m/s, or nudged
+// to a creep of 1 cm/s, is reckoned quiet here from its readings step by
+// step; its status flips to landed at the step its quiet time reaches 5 s,
+// not before, at the host's shortest step, its fixed one and a long one.
+// A step within 5 % of either limit may count either way (the host's test
+// of the turn, by the cosine of an angle of 1e-7 rad at the shortest step,
+// resolves it to about 1 %): the quiet time is reckoned both ways, the
+// strict way must be short of 5 s while the cart is not landed, the loose
+// way must have reached it when it is.
+TEST(Rest, AVesselComesToRestFiveSecondsAfterItStopsAtAnyStep) {
+    const double creep = std::sqrt(1e-4 / 0.1), turning = 1e-4, restTime = 5.0;  // m/s, rad/s, s
+    for (double speed : {0.5, 0.01}) {
+        for (double step : {0.001, 0.05, 0.5}) {
+            const std::string what =
+                "from " + std::to_string(speed) + " m/s at a step of " + std::to_string(step) + " s";
+            sim::World world(withStep(step));
+            Cart c = makeCart(world, kHeading30);
+            const Vessel &rec = *world.find(c.h);
+            world.setVelocity(c.h, rotate(kHeading30, _V(0, 0, speed)));
+            VECTOR3 from = rec.position;
+            MATRIX3 turnedFrom = rec.rotation;
+            double strict = 0, loose = 0, t = 0;  // s
+            do {
+                world.step();
+                t += step;
+                const VECTOR3 moved = _V(rec.position.x - from.x, rec.position.y - from.y, rec.position.z - from.z);
+                // Each as a share of its limit.
+                const double creeping = length(moved) / (creep * step);
+                const double turned = turnBetween(turnedFrom, rec.rotation) / (turning * step);
+                const bool contact = c.v->GroundContact();
+                strict = contact && creeping <= 0.95 && turned <= 0.95 ? strict + step : 0;
+                loose = contact && creeping <= 1.05 && turned <= 1.05 ? loose + step : 0;
+                from = rec.position;
+                turnedFrom = rec.rotation;
+                if (!rec.landed) {
+                    EXPECT_LT(strict, restTime - 1e-9) << what << ": not landed at " << t << " s";
+                }
+            } while (t < 60 && !rec.landed);
+            ASSERT_TRUE(rec.landed) << what;
+            EXPECT_GE(loose, restTime - 1e-9) << what << ": landed at " << t << " s, quiet for " << loose
+                                              << " s at most";
+            EXPECT_TRUE(sameBits(rec.velocity, _V(0, 0, 0))) << what;
+            EXPECT_GT(t, restTime + 1.0) << what << ": it rolled or rocked first";
+        }
+    }
+}
+
 // Dropped pitched and rolled at a heading, a vessel rights itself on its
 // three points and comes to rest level, where it landed.
 TEST(Rest, ATiltedDropSettlesLevelOnItsPoints) {
@@ -560,6 +617,44 @@ TEST(Friction, TouchdownFormsSetStiffnessDampingAndFrictionAsTheRealHostDoes) {
     }
 }
 
+// The real host counts at most 1 m of a touchdown point's compression: a
+// point pressed deeper pushes no harder than one pressed 1 m. A level
+// vessel on three soft points (40 N/m, no damping; its origin 5 m above
+// them, clear of the ground), set still with its points at each depth, is
+// pushed through one host step by 3 x 40 N/m x min(depth, 1 m): its change
+// of velocity, with gravity's added back, is that push over its mass. (Its
+// weight would press the points 1.35 m, so that 5.4 m is no depth the host
+// sets a vessel on the ground from.)
+TEST(Ground, APointPressedPastOneMetrePushesNoHarderThanAtOneMetre) {
+    constexpr double kStiffness = 40.0, kMass = 100.0, kMaxCompression = 1.0;  // N/m per point, kg, m
+    for (double step : {0.001, 0.01}) {
+        double atOneMetre = 0;  // N
+        for (double depth : {0.25, 0.5, 0.9, 1.0, 1.1, 1.5, 2.5, 4.0}) {
+            sim::World world(withStep(step));
+            OBJHANDLE h = world.createVessel("Soft", "Plain", flyingAt(_V(0, 5.0 - depth, 0)));
+            VESSEL &v = *oapiGetVesselInterface(h);
+            v.SetEmptyMass(kMass);
+            v.SetPMI(_V(2, 2, 2));
+            TOUCHDOWNVTX p[3] = {{_V(0, -5, 1.5), kStiffness, 0, 0.5, 0.1},
+                                 {_V(-1.3, -5, -0.75), kStiffness, 0, 0.5, 0.1},
+                                 {_V(1.3, -5, -0.75), kStiffness, 0, 0.5, 0.1}};
+            v.SetTouchdownPoints(p, 3);
+            world.step();
+            const Vessel &rec = *world.find(h);
+            ASSERT_NEAR(rec.position.y, 5.0 - depth, 1e-3) << step << ", " << depth << " m: not set on the ground";
+            const double push = kMass * (rec.velocity.y / step + 1.62);  // N
+            const double expected = 3 * kStiffness * std::min(depth, kMaxCompression);
+            EXPECT_NEAR(push, expected, 1e-3 * expected) << "step " << step << ", pressed " << depth << " m";
+            if (depth == 1.0) atOneMetre = push;
+            if (depth > 1.0) {
+                EXPECT_NEAR(push, atOneMetre, 1e-3 * atOneMetre) << "step " << step << ", pressed " << depth
+                                                                  << " m: no harder than at 1 m";
+            }
+            EXPECT_NEAR(std::hypot(rec.velocity.x, rec.velocity.z), 0.0, 1e-12) << "straight up";
+        }
+    }
+}
+
 // ---------------------------------------------------------------- forces, torques and frames
 
 // One thruster or added force on a free vessel without gravity: the change
@@ -812,6 +907,20 @@ TEST(Propellant, ThrustDrawsByIspAndEfficiencyAndAnEmptyTankGivesNone) {
     }
 }
 
+// The momentum and the angular momentum about the origin (global) of the
+// vessels given, each of its empty mass and its first tank's.
+void totalMomenta(const std::vector<const Vessel *> &vessels, VECTOR3 &p, VECTOR3 &l) {
+    p = l = _V(0, 0, 0);
+    for (const Vessel *r : vessels) {
+        const double m = r->emptyMass + (r->tanks.empty() ? 0 : r->tanks[0]->mass);
+        const VECTOR3 w = r->angularVelocity, own = _V(r->pmi.x * m * w.x, r->pmi.y * m * w.y, r->pmi.z * m * w.z);
+        const VECTOR3 spin = rotate(r->rotation, own), x = r->position, v = r->velocity;
+        p = _V(p.x + m * v.x, p.y + m * v.y, p.z + m * v.z);
+        l = _V(l.x + spin.x + m * (x.y * v.z - x.z * v.y), l.y + spin.y + m * (x.z * v.x - x.x * v.z),
+               l.z + spin.z + m * (x.x * v.y - x.y * v.x));
+    }
+}
+
 TEST(Docking, ADockedPairMovesAsOneBodyUntilUndocked) {
     sim::World world(withStep(0.02, 0));
     Cart a = makeCart(world, kHeading30, _V(0, 50, 0), true);
@@ -909,18 +1018,7 @@ TEST(Docking, VesselsDockedWhileMovingKeepTheMomentumOfBoth) {
     world.setAngularVelocity(a.h, _V(0.1, 0.3, -0.2));
     world.setAngularVelocity(b, _V(0, -0.1, 0.05));
     const Vessel &ra = *world.find(a.h), &rb = *world.find(b);
-    // Momentum, and angular momentum about the origin, global.
-    auto momenta = [&](VECTOR3 &p, VECTOR3 &l) {
-        p = l = _V(0, 0, 0);
-        for (const Vessel *r : {&ra, &rb}) {
-            const double m = r->emptyMass + (r->tanks.empty() ? 0 : r->tanks[0]->mass);
-            const VECTOR3 w = r->angularVelocity, own = _V(r->pmi.x * m * w.x, r->pmi.y * m * w.y, r->pmi.z * m * w.z);
-            const VECTOR3 spin = rotate(r->rotation, own), x = r->position, v = r->velocity;
-            p = _V(p.x + m * v.x, p.y + m * v.y, p.z + m * v.z);
-            l = _V(l.x + spin.x + m * (x.y * v.z - x.z * v.y), l.y + spin.y + m * (x.z * v.x - x.x * v.z),
-                   l.z + spin.z + m * (x.x * v.y - x.y * v.x));
-        }
-    };
+    auto momenta = [&](VECTOR3 &p, VECTOR3 &l) { totalMomenta({&ra, &rb}, p, l); };
     VECTOR3 p0, l0, p, l;
     ASSERT_TRUE(world.dock(a.h, 0, b, 0));  // laid out at the ports, each with its own velocities
     momenta(p0, l0);
@@ -939,6 +1037,111 @@ TEST(Docking, VesselsDockedWhileMovingKeepTheMomentumOfBoth) {
         const VECTOR3 turn = _V(wa.y * d.z - wa.z * d.y, wa.z * d.x - wa.x * d.z, wa.x * d.y - wa.y * d.x);
         expectNear(rb.velocity, _V(ra.velocity.x + turn.x, ra.velocity.y + turn.y, ra.velocity.z + turn.z), 1e-9,
                    "moving with it");
+    }
+}
+
+// A pair docked and moving docks, through its second vessel, to a third
+// vessel earlier in the host's list, itself moving and turning: the second
+// is the one laid out at the third's port, and the first, docked to it,
+// goes with it, the pair's ports still at one point and its layout as it
+// was. The three then move as one body: the third's momentum shared by
+// all, the momentum and angular momentum of all three kept, one rotation,
+// each held where it was docked, the first two still docked to each other.
+TEST(Docking, AThirdVesselDockingToAMovingPairMovesWithBoth) {
+    sim::World world(withStep(0.02, 0));
+    OBJHANDLE hub = world.createVessel("Hub", "Plain", flyingAt(_V(10, 60, -5)));  // first in the list
+    VESSEL &lc = *oapiGetVesselInterface(hub);
+    lc.SetEmptyMass(500.0);
+    lc.SetPMI(_V(2.0, 1.5, 1.0));
+    world.setAttitude(hub, sim::attitude(-40 * kDeg, 5 * kDeg, 0));
+    lc.CreateDock(_V(1.2, 0, 0.3), _V(1, 0, 0), _V(0, 1, 0));
+    Cart a = makeCart(world, sim::attitude(30 * kDeg, 10 * kDeg, 5 * kDeg), _V(0, 50, 0), true);
+    OBJHANDLE b = world.createVessel("Load", "Plain", flyingAt(_V(1, 52, 3)));
+    VESSEL &lb = *oapiGetVesselInterface(b);
+    lb.SetEmptyMass(290.0);
+    lb.SetPMI(_V(1.2, 0.8, 0.5));
+    a.v->CreateDock(_V(0, 0, 1.5), _V(0, 0, 1), _V(0, 1, 0));
+    lb.CreateDock(_V(0, 0, -1.5), _V(0, 0, -1), _V(0, 1, 0));
+    lb.CreateDock(_V(0, 0.5, 1.5), _V(0, 0, 1), _V(0, 1, 0));
+    const Vessel &ra = *world.find(a.h), &rb = *world.find(b), &rc = *world.find(hub);
+
+    ASSERT_TRUE(world.dock(a.h, 0, b, 0));
+    world.setVelocity(a.h, _V(2, 0.5, -1));
+    world.setVelocity(b, _V(-1, 0, 3));
+    world.setAngularVelocity(b, _V(0, -0.1, 0.05));
+    world.setVelocity(hub, _V(0.5, -0.2, 1.5));
+    world.setAngularVelocity(hub, _V(0, 0.05, 0.02));
+    world.run(10);  // the pair moving as one
+    ASSERT_GT(length(ra.velocity), 0.5);
+    // A vessel in b's frame: where it is and how it is turned.
+    auto offset = [&](const Vessel &r) {
+        return unrotate(rb.rotation, _V(r.position.x - rb.position.x, r.position.y - rb.position.y,
+                                        r.position.z - rb.position.z));
+    };
+    auto turnedIn = [&](const Vessel &r) {
+        const MATRIX3 bt{{rb.rotation.m11, rb.rotation.m21, rb.rotation.m31, rb.rotation.m12, rb.rotation.m22,
+                          rb.rotation.m32, rb.rotation.m13, rb.rotation.m23, rb.rotation.m33}};
+        return product(bt, r.rotation);
+    };
+    const VECTOR3 aFromB = offset(ra);
+    const MATRIX3 aTurnedInB = turnedIn(ra);
+    // Each dock's two ports at one point, approach directions opposed.
+    auto joined = [&](const Vessel &x, size_t px, const Vessel &y, size_t py, const std::string &what) {
+        const Vessel::Dock &dx = *x.docks[px], &dy = *y.docks[py];
+        const VECTOR3 at = rotate(x.rotation, dx.pos), bt = rotate(y.rotation, dy.pos);
+        expectNear(_V(x.position.x + at.x, x.position.y + at.y, x.position.z + at.z),
+                   _V(y.position.x + bt.x, y.position.y + bt.y, y.position.z + bt.z), 1e-9,
+                   what + ": ports at one point");
+        const VECTOR3 dirX = rotate(x.rotation, dx.dir), dirY = rotate(y.rotation, dy.dir);
+        expectNear(dirX, _V(-dirY.x, -dirY.y, -dirY.z), 1e-9, what + ": approach directions opposed");
+        EXPECT_EQ(dx.docked, y.handle) << what;
+        EXPECT_EQ(dy.docked, x.handle) << what;
+    };
+    joined(ra, 0, rb, 0, "the pair");
+
+    ASSERT_TRUE(world.dock(b, 1, hub, 0));
+    joined(rb, 1, rc, 0, "docked to the hub");
+    joined(ra, 0, rb, 0, "the pair, after");
+    expectNear(offset(ra), aFromB, 1e-9, "the first where it was docked to the second");
+    const MATRIX3 aTurned = turnedIn(ra);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(aTurned.data[i], aTurnedInB.data[i], 1e-9) << "the first turned as it was docked, element " << i;
+
+    VECTOR3 p0, l0, p, l;
+    totalMomenta({&ra, &rb, &rc}, p0, l0);  // each with its own velocities yet
+    const double mass = 110.0 + 290.0 + 500.0;
+    const VECTOR3 cFromB = offset(rc);
+    for (int steps : {1, 99}) {
+        world.run(steps);
+        const std::string when = " after " + std::to_string(steps) + " step(s)";
+        totalMomenta({&ra, &rb, &rc}, p, l);
+        expectNear(p, p0, 1e-9 * length(p0), "momentum" + when);
+        expectNear(l, l0, 1e-6 * length(l0), "angular momentum" + when);
+        // The centre of mass moves with the momentum of all three.
+        const double masses[3] = {110.0, 290.0, 500.0};
+        const Vessel *members[3] = {&ra, &rb, &rc};
+        VECTOR3 centre = _V(0, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            const VECTOR3 v = members[i]->velocity;
+            const double share = masses[i] / mass;
+            centre = _V(centre.x + share * v.x, centre.y + share * v.y, centre.z + share * v.z);
+        }
+        expectNear(centre, _V(p0.x / mass, p0.y / mass, p0.z / mass), 1e-9, "the shared velocity" + when);
+        // One body: one rotation, each where it was docked, moving with b.
+        const VECTOR3 wb = rotate(rb.rotation, rb.angularVelocity);
+        for (const Vessel *r : {&ra, &rc}) {
+            const std::string who = r->name + when;
+            expectNear(rotate(r->rotation, r->angularVelocity), wb, 1e-9, who + ": one rotation");
+            const VECTOR3 d =
+                _V(r->position.x - rb.position.x, r->position.y - rb.position.y, r->position.z - rb.position.z);
+            const VECTOR3 turn = _V(wb.y * d.z - wb.z * d.y, wb.z * d.x - wb.x * d.z, wb.x * d.y - wb.y * d.x);
+            expectNear(r->velocity, _V(rb.velocity.x + turn.x, rb.velocity.y + turn.y, rb.velocity.z + turn.z), 1e-9,
+                       who + ": moving with the second");
+        }
+        expectNear(offset(ra), aFromB, 1e-9, "the first held where it was docked" + when);
+        expectNear(offset(rc), cFromB, 1e-9, "the hub held where it was docked" + when);
+        joined(ra, 0, rb, 0, "the pair" + when);
+        joined(rb, 1, rc, 0, "the hub" + when);
     }
 }
 

@@ -7,6 +7,7 @@
 //   PULSE 72              beats per minute
 //   WEIGHT 80             kg
 //   EJECTED 0             1 when it left by ejection
+//   THROW                 ejected and not thrown yet: thrown at its first step
 //   WALK 20 7             walking to the ground point (x, z), m
 //   WALKTO Rider-1        walking into that rover's airlock box (the rest of the line)
 //   BOARD                 has asked to board
@@ -86,6 +87,11 @@ void CrewVessel::clbkSaveState(FILEHANDLE scn) {
         writeLine(scn, "WEIGHT", std::to_string(member_.weight));
         writeLine(scn, "EJECTED", std::to_string(member_.ejected));
     }
+    // Saved between its creation and its throw, it stands on the rover's
+    // centre, and would stay there loaded without this line. (Once thrown it
+    // needs none: it flies on with the velocity saved, and stands where it
+    // comes down.)
+    if (flight_ == Flight::ToThrow) writeLine(scn, "THROW", "");
     if (walk_ == Walk::ToPoint) writeLine(scn, "WALK", number(point_.x) + " " + number(point_.z));
     if (walk_ == Walk::ToAirlock) writeLine(scn, "WALKTO", rover_);
     if (boarding_) writeLine(scn, "BOARD", "");
@@ -103,6 +109,7 @@ bool CrewVessel::readOwnLine(const char *line, Loaded &loaded) {
     else if (key == "PULSE" && readInt(rest, m.pulse)) loaded.pulse = true;
     else if (key == "WEIGHT" && readInt(rest, m.weight)) loaded.weight = true;
     else if (key == "EJECTED" && readInt(rest, m.ejected)) return true;
+    else if (key == "THROW" && rest.empty()) flight_ = Flight::ToThrow;
     else if (key == "BOARD" && rest.empty()) loaded.boarding = true;
     else if (key == "WALKTO" && !rest.empty()) {
         walk_ = Walk::ToAirlock;

@@ -342,6 +342,19 @@ TEST(CrewAddon, StandsInsteadOfCreepingButFliesWhenThrown) {
     EXPECT_GT(std::hypot(ann->position.x - start.x, ann->position.z - start.z), 0.005);
 }
 
+// After the given steps, an ejected member stands upright on the ground,
+// clear of the rover, and still.
+void expectLandedClearAndStanding(AddonWorld &w, Vessel *member, int steps) {
+    for (int i = 0; i < steps; ++i) w.world.step();
+    EXPECT_TRUE(member->landed);
+    EXPECT_TRUE(oapiGetVesselInterface(member->handle)->GroundContact());
+    const VECTOR3 d = w.inRoverFrame(member);
+    EXPECT_TRUE(testsupport::clearOfRover(d.x, d.z)) << d.x << ", " << d.z;
+    EXPECT_TRUE(testsupport::atStandingHeight(member->position.y)) << member->position.y;  // the plain is at 0
+    EXPECT_TRUE(testsupport::upright(member->rotation.m22)) << member->rotation.m22;
+    EXPECT_NEAR(std::hypot(member->velocity.x, member->velocity.y, member->velocity.z), 0, 1e-3);
+}
+
 // An ejected member is thrown clear of the rover and stands upright where
 // he lands, whatever the rover's heading: the rover does not turn here, so
 // only the throw along the member's own frame carries him out of the rover.
@@ -364,14 +377,46 @@ TEST(CrewAddon, EjectedCrewVesselIsThrownClearAndStandsUpright) {
         }
         EXPECT_TRUE(leftTheGround);
         EXPECT_GT(highest - start.y, 1.0);  // 2 m/s up under 1.62 m/s^2: about 1.2 m
-        EXPECT_TRUE(bo->landed);
-        EXPECT_TRUE(oapiGetVesselInterface(bo->handle)->GroundContact());
-        const VECTOR3 d = w.inRoverFrame(bo);
-        EXPECT_TRUE(testsupport::clearOfRover(d.x, d.z)) << d.x << ", " << d.z;
-        EXPECT_LT(d.x, 0) << "thrown to the rover's left";
-        EXPECT_TRUE(testsupport::atStandingHeight(bo->position.y)) << bo->position.y;  // the plain is at 0
-        EXPECT_TRUE(testsupport::upright(bo->rotation.m22)) << bo->rotation.m22;
-        EXPECT_NEAR(std::hypot(bo->velocity.x, bo->velocity.y, bo->velocity.z), 0, 1e-3);
+        expectLandedClearAndStanding(w, bo, 0);
+        EXPECT_LT(w.inRoverFrame(bo).x, 0) << "thrown to the rover's left";
+    }
+}
+
+// A save taken at any step of his way out brings him back on it: saved in
+// the step between his crew vessel's creation and his throw (where he stands
+// on the rover's centre), in flight, or landed, and loaded again, he is
+// thrown once and stands beside the rover, once, with his own values.
+TEST(CrewAddon, AnEjectedMemberSavedOnHisWayOutGoesOnFromThereAfterTheReload) {
+    for (const int stepsBeforeTheSave : {0, 20, 500}) {
+        SCOPED_TRACE(testing::Message() << stepsBeforeTheSave << " steps before the save");
+        AddonWorld w;
+        ASSERT_EQ(w.crew.ejectMember("Bo"), 1);
+        Vessel *bo = w.world.findByName("UMmu_Doc-Bo");
+        ASSERT_NE(bo, nullptr);
+        for (int i = 0; i < stepsBeforeTheSave; ++i) w.world.step();
+        const VECTOR3 saved = bo->position;
+        std::vector<std::string> lines = w.world.saveVesselLines(bo->handle);
+        const std::vector<std::string> report = w.world.vesselReport(bo->handle);
+        w.world.deleteVessel(bo->handle);
+        w.world.step();
+        ASSERT_EQ(w.world.findByName("UMmu_Doc-Bo"), nullptr);
+        for (std::string &l : lines) l.erase(0, l.find_first_not_of(' '));
+        const OBJHANDLE h = w.world.createVesselFromLines("UMmu_Doc-Bo", "UMmu", lines);
+        ASSERT_NE(h, nullptr);
+        Vessel *back = w.world.find(h);
+        EXPECT_EQ(w.world.vesselReport(h), report);
+        EXPECT_EQ(back->emptyMass, 90 + 70.0);
+        EXPECT_TRUE(back->unparsedLines.empty());  // every line its own or the host's
+        expectLandedClearAndStanding(w, back, 500);
+        if (stepsBeforeTheSave == 0) {
+            EXPECT_LT(w.inRoverFrame(back).x, 0) << "thrown to the rover's left";
+        } else if (stepsBeforeTheSave == 500) {  // landed: he stays where he stood, not thrown again
+            EXPECT_NEAR(std::hypot(back->position.x - saved.x, back->position.z - saved.z), 0, 0.01);
+        }
+        const std::vector<OBJHANDLE> all = w.world.vessels();
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [&](OBJHANDLE v) { return w.world.find(v)->name == "UMmu_Doc-Bo"; }),
+                  1);
     }
 }
 

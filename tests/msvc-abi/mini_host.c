@@ -18,8 +18,8 @@
  * its callbacks called through its table by slot number, as the host calls
  * them: set-up, creation, focus, visual, 300 steps with the main thrusters
  * firing and then coasting, keys, a save, a load into a second rover, and
- * an EVA of the loaded crew member; both rovers are ended (ovcExit) and the
- * module unloaded. Exit code 0 when every check passed; each failure is
+ * an EVA of the loaded crew member; both rovers are ended (ovcExit: each
+ * one's heap block freed) and the module unloaded. Exit code 0 when every check passed; each failure is
  * printed. Without a C++ standard library for this target, it is C over the
  * system's C runtime. */
 
@@ -30,6 +30,14 @@
 
 typedef struct _iobuf FILE;
 size_t _msize(void *p);
+/* One entry of the C runtime's walk of its own heap. */
+typedef struct {
+    int *_pentry; /* the block, as malloc gave it out */
+    size_t _size;
+    int _useflag;
+} HeapInfo;
+enum { HEAP_OK = -2, HEAP_END = -5, HEAP_USED_ENTRY = 1 };
+int _heapwalk(HeapInfo *entry);
 void *memset(void *d, int c, size_t n);
 void *memcpy(void *d, const void *s, size_t n);
 size_t strlen(const char *s);
@@ -887,6 +895,18 @@ static int missingHostImports(HMODULE module) {
     return missing;
 }
 
+/* Whether a block in use in the C runtime's heap starts at p, by the
+ * runtime's own walk of that heap: 1 or 0, or -1 when the walk fails. A
+ * delete that frees nothing leaves it in use. */
+static int heapBlockInUse(const void *p) {
+    HeapInfo entry;
+    int status, inUse = 0;
+    memset(&entry, 0, sizeof entry);
+    while ((status = _heapwalk(&entry)) == HEAP_OK)
+        if ((const void *)entry._pentry == p && entry._useflag == HEAP_USED_ENTRY) inUse = 1;
+    return status == HEAP_END ? inUse : -1;
+}
+
 static int writeFile(const char *path, const char *text) {
     FILE *f = fopen(path, "wb");
     if (f == NULL) return 0;
@@ -1086,9 +1106,18 @@ static int run(const char *folder, const char *modulePath, const char *mainMesh)
     CHECK(overridden == 9, "%d slots did not reach the base class", overridden);
     CHECK(wrongSlotCalls == 0, "%d calls reached another slot's base callback: %s", wrongSlotCalls, wrongSlotCall);
 
-    /* The end: the module deletes what it made, then is unloaded. */
+    /* The end: the module deletes what it made, then is unloaded. Each
+     * rover's block is in use in the C runtime's heap until its ovcExit,
+     * and free after it. */
+    CHECK(heapBlockInUse(object(va)) == 1 && heapBlockInUse(object(vb)) == 1,
+          "the heap's walk does not find the rovers' blocks in use before ovcExit (%d, %d)",
+          heapBlockInUse(object(va)), heapBlockInUse(object(vb)));
     ovcExit(va);
+    i = heapBlockInUse(object(va));
+    CHECK(i == 0, "the first rover's block is %s after its ovcExit", i < 0 ? "not walked" : "still in use");
     ovcExit(vb);
+    i = heapBlockInUse(object(vb));
+    CHECK(i == 0, "the second rover's block is %s after its ovcExit", i < 0 ? "not walked" : "still in use");
     CHECK(FreeLibrary(module), "FreeLibrary failed");
     return 0;
 }

@@ -17,9 +17,11 @@
 # Drive: distance_m (start to end), end_speed_m_s.
 # Spin: turned_deg (from the burn's start to the end), top_rate_deg_s,
 #   settle_s (from letting go until the turn rate stays below 1 deg/s; -1:
-#   still above at the end).
+#   still above at the end), turned_by_rate_deg (the turn from the yaw rate:
+#   at a step in which the rover turns more than half a turn, the heading
+#   alone cannot tell how far it turned).
 # Turn: speed_at_yaw_m_s, heading_change_deg (from the yaw's start to the end,
-#   right positive), max_slip_deg (the largest angle between the heading and
+#   right positive), heading_change_by_rate_deg, max_slip_deg (the largest angle between the heading and
 #   the direction of travel while the speed is above 1 m/s), end_speed_m_s.
 
 function abs(a) { return a < 0 ? -a : a }
@@ -30,10 +32,19 @@ function at(tt,    i, best, d, bd) {  # the row nearest to time tt
   return best
 }
 function line(name, value) { printf "%s_%s %s %.6g\n", tolower(run), name, step, value }
-# The heading change from t0 to the end, step by step across north.
+# The heading change from t0 to the end, step by step across north. A step
+# that turns more than half a turn reads as the smaller turn the other way.
 function turned(t0,    i, sum) {
   sum = 0
   for (i = 2; i <= n; i++) if (t[i] > t0) sum += wrap(hd[i] - hd[i - 1])
+  return sum
+}
+# The same from the yaw rate, each row's rate over one step (the port gives a
+# step's rate a row after its heading, so the sum runs to the end). The
+# heading grows to the right, where the port's yaw rate is negative.
+function turned_by_rate(t0,    i, sum) {
+  sum = 0
+  for (i = 1; i <= n; i++) if (t[i] > t0) sum -= w[i] * step
   return sum
 }
 
@@ -99,6 +110,7 @@ END {
     line("turned_deg", abs(turned(1)))
     line("top_rate_deg_s", rate)
     line("settle_s", abs(w[n]) >= 1 ? -1 : last - 3)
+    line("turned_by_rate_deg", abs(turned_by_rate(1)))
   } else if (run == "Turn") {
     slip = 0
     for (i = 1; i <= n; i++) {
@@ -108,6 +120,7 @@ END {
     }
     line("speed_at_yaw_m_s", v[at(13)])
     line("heading_change_deg", turned(13))
+    line("heading_change_by_rate_deg", turned_by_rate(13))
     line("max_slip_deg", slip)
     line("end_speed_m_s", v[n])
   }

@@ -80,7 +80,7 @@ rp_init() {
 # What the sessions leave in the port's folder, named so that they can be
 # removed (scripts/real-port.sh) or left in a copy that is thrown away.
 rp_port_leftovers() {
-  printf '%s\n' "$port/Config/RoverRunSystem.cfg" "$port/Script/RoverRec.lua" "$port/Script/RoverRecLib.lua" "$port/Script/RoverRunDrive.lua" "$port"/Script/RoverSample-*.lua "$port/RoverRunDone" \
+  printf '%s\n' "$port/Config/RoverRunSystem.cfg" "$port/Script/RoverRec.lua" "$port/Script/RoverRecEach.lua" "$port/Script/RoverRecLib.lua" "$port/Script/RoverRunDrive.lua" "$port"/Script/RoverSample-*.lua "$port/RoverRunDone" \
     "$port"/Scenarios/RoverRun*.scn "$port"/Scenarios/RoverSample-*.scn "$port/Scenarios/(Current state).scn" "$port"/RoverRun*.csv "$port"/RoverRun*.part \
     "$port/Config/UMmutmp.cfg" "$port/Config/UMmutmpT.cfg"
 }
@@ -199,23 +199,33 @@ while true do
   proc.skip()
 end
 EOF
+  # A sample every frame, for sessions whose frames are longer than the
+  # quarter second (time acceleration).
+  cat >"$port/Script/RoverRecEach.lua" <<'EOF'
+run('RoverRecLib')
+while true do
+  record(true)
+  proc.skip()
+end
+EOF
 }
 
 # ---------------------------------------------------------------- sessions
 
 # Starts the port on the scenario, in the background (rp_hostpid), at the
-# fixed step rp_step (s, default 0.05: the port's own).
+# fixed step rp_step (s, default 0.05: the port's own), for at most
+# rp_frames frames (default 100000; the port saves its state after the last).
 rp_launch() {
   rm -f "$port/Scenarios/(Current state).scn"
   if [ "$rp_private_log" = 1 ]; then
     : >"$rp_hostlog"
     [ -e "/tmp/$rp_name.log" ] || : >>"/tmp/$rp_name.log"
     (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec unshare -m sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
-      sh "$rp_hostlog" "/tmp/$rp_name.log" "$program" --scenario="$1" --maxframes=100000 --fixedstep="${rp_step:-0.05}") \
+      sh "$rp_hostlog" "/tmp/$rp_name.log" "$program" --scenario="$1" --maxframes="${rp_frames:-100000}" --fixedstep="${rp_step:-0.05}") \
       >"$out/$1.out" 2>&1 &
   else
     rm -f "$rp_hostlog"
-    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes=100000 --fixedstep="${rp_step:-0.05}") \
+    (cd "$port" && LIBGL_ALWAYS_SOFTWARE=1 exec "$program" --scenario="$1" --maxframes="${rp_frames:-100000}" --fixedstep="${rp_step:-0.05}") \
       >"$out/$1.out" 2>&1 &
   fi
   rp_hostpid=$!
@@ -533,6 +543,55 @@ $(rp_landed Rover2 RIDERUMMU "${rp_rover1_at[@]}" 0.00 "  DOCKINFO 0:0,Rover1")"
   rp_check "saved: ... with his own values" rp_has_line "$saved" Rover2 "$rp_captain"
   rp_check "saved: Rover1 holds no crew line" test "$(rp_crew_lines "$saved" Rover1)" -eq 0
   rp_check "saved: no transfer crew vessel is left" rp_no_vessel "$saved" UMmuTRover2
+}
+
+# Session: time acceleration with the player's keys, at the port's 60 frames
+# a second: T (x10), keypad + held until the rover runs at its brake speed,
+# keypad 3 held with it for a turn, T again (x100) with keypad + still held,
+# then everything let go and the rover left to coast to rest; Ctrl+Q saves.
+# What a player wants of it: the captain alive, the rover on its wheels at
+# the end, never thrown off the ground, under it or tumbling, and never
+# faster than half again its brake speed.
+rp_timeacc_brake=7          # m/s: running at its brake speed (about 7.8 m/s)
+rp_timeacc_fastest=12       # m/s: half again the brake speed
+rp_timeacc_thrown=1         # m above its standing height
+rp_session_timeacc() {
+  echo "== time acceleration x10 and x100, keypad + held, keypad 3 with it"
+  rp_write_scenario RoverRunTimeAcc Rover1 "$(rp_landed Rover1 DUSTRIDER "${rp_rover1_at[@]}" 0.00 "  $rp_captain")" RoverRecEach
+  rp_step=0.0166667
+  rp_start_session RoverRunTimeAcc
+  rp_key t 0.2
+  xdotool keydown --window "$rp_window" KP_Add; rp_wait_sim 25
+  rp_shot 5-x10-main
+  xdotool keydown --window "$rp_window" KP_3; rp_wait_sim 5; xdotool keyup --window "$rp_window" KP_3
+  rp_shot 5-x10-turned
+  rp_key t 0.2
+  rp_wait_sim 30
+  xdotool keyup --window "$rp_window" KP_Add
+  rp_wait_sim 150
+  rp_shot 5-x100-coasted
+  rp_end_session RoverRunTimeAcc
+  local saved="$out/RoverRunTimeAcc.saved.scn" rec="$out/RoverRunTimeAcc.record.csv"
+  [ -s "$rec" ] || return 0
+  awk -F, '$2 == "Rover1" && NR > 1 {if (t != "") {d = sprintf("%.3f", $1 - t); n[d]++} t = $1}
+    END {printf "  Rover1'\''s frames (s: count):"; for (d in n) printf " %s: %d", d, n[d]; print ""}' "$rec"
+  awk -F, '$2 == "Rover1" && NR > 1 {if ($8 > v) {v = $8; tv = $1} if ($5 > h) {h = $5; th = $1}}
+    END {printf "  Rover1: fastest %.2f m/s at %s s, highest %.3f m at %s s\n", v, tv, h, th}' "$rec"
+  rp_show_where "$rec" Rover1 Rover1 last
+  rp_check "the port ran at x10 and at x100 (frames of 1/6 s and of 5/3 s)" rp_timeacc_frames "$rec"
+  rp_check "Rover1 ran at its brake speed (above $rp_timeacc_brake m/s)" \
+    awk -F, -v b="$rp_timeacc_brake" '$2 == "Rover1" && NR > 1 && $8 > b {ok = 1} END {exit !ok}' "$rec"
+  rp_check "saved: Rover1 holds the captain, once, alive, with his own values" rp_holds_once "$saved" Rover1 "$rp_captain"
+  rp_check "Rover1 was never faster than $rp_timeacc_fastest m/s" \
+    awk -F, -v top="$rp_timeacc_fastest" '$2 == "Rover1" && NR > 1 && $8 > top {bad = 1} END {exit bad}' "$rec"
+  rp_check "Rover1 was never more than $rp_timeacc_thrown m above its standing height" \
+    awk -F, -v top="$rp_rover_height" -v up="$rp_timeacc_thrown" '$2 == "Rover1" && NR > 1 && $5 > top + up {bad = 1} END {exit bad}' "$rec"
+  rp_check "nobody is below the ground, sunk into it or tumbling, at any sample" rp_nobody_sunk_or_tumbling "$rec"
+  rp_check "Rover1 ends upright on its wheels, on the ground" rp_upright_on_ground "$rec" Rover1 Rover1 last "$rp_rover_height"
+}
+rp_timeacc_frames() {  # RECORD: frames of x10 and of x100 at 1/60 s
+  awk -F, '$2 == "Rover1" && NR > 1 {if (t != "") {d = $1 - t; if (d > 0.16 && d < 0.17) ten = 1; if (d > 1.6 && d < 1.7) hundred = 1} t = $1}
+    END {exit !(ten && hundred)}' "$1"
 }
 
 # Session: drive, stop and turn on a fixed timeline, beside the same run in

@@ -5,7 +5,7 @@
 # Exits 0 when every check passed, 1 otherwise; a folder that is not a
 # runnable port fails with the reason.
 # Usage: real_host_test.sh SESSION PORT_FOLDER BUILD_DIR SIMHOST
-#   SESSION  keys | eva-walk | transfer | drive | sample:NAME (exit code 77:
+#   SESSION  keys | eva-walk | transfer | drive | timeacc | sample:NAME (exit code 77:
 #            the port cannot play the sample, and the output says why) |
 #            conservation:SEED
 set -euo pipefail
@@ -33,6 +33,7 @@ case "$session" in
   eva-walk) rp_session_eva_walk ;;
   transfer) rp_session_transfer ;;
   drive) rp_session_drive "$simhost" ;;
+  timeacc) rp_session_timeacc ;;
   conservation:*) rp_session_conservation "${session#conservation:}" "$build/tests/scenarios/crew_conservation_session" ;;
   sample:*)
     rc=0

@@ -62,9 +62,14 @@ if [ $# -eq 0 ] && command -v valgrind >/dev/null 2>&1; then
   out=build-bench/callgrind.out
   valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
     --toggle-collect='*countedUpdates*' build-bench/bench/rover_bench --steps=10000 >/dev/null 2>&1
-  callgrind_annotate --inclusive=yes --auto=no "$out" | awk '/clbkPostStep/ {
-      gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; if ($1 / 10000 > n[who]) n[who] = $1 / 10000 }
-    END { print "  rover: " n["rover"] " instructions"; print "  floor: " n["floor"] " instructions"
+  # An update is the calls before and after the host's step: each one's
+  # inclusive count, added.
+  callgrind_annotate --inclusive=yes --auto=no "$out" | awk '/clbkPreStep|clbkPostStep/ {
+      gsub(",", "", $1); who = ($0 ~ /FloorVessel/) ? "floor" : "rover"; call = who (($0 ~ /clbkPreStep/) ? "pre" : "post")
+      if ($1 / 10000 > c[call]) c[call] = $1 / 10000 }
+    END { n["rover"] = c["roverpre"] + c["roverpost"]; n["floor"] = c["floorpre"] + c["floorpost"]
+          print "  rover: " n["rover"] " instructions (" c["roverpre"] " before the step)"
+          print "  floor: " n["floor"] " instructions (" c["floorpre"] " before the step)"
           if (n["floor"] > 0) printf "  rover / floor: %.2f (in time: the ratio above)\n", n["rover"] / n["floor"] }'
   echo "== callgrind: instructions per crew vessel in a scan of 1000 (20 scans each)"
   count countedScans 20000 --scans=20 "asking to board" walking

@@ -1,8 +1,10 @@
 # Figures of one run of scripts/real-port-timeacc.sh from its trace (CSV:
 # time_s, x_m, z_m, alt_m, speed_m_s, heading_deg, yawrate_rad_s, ve_m_s,
 # vn_m_s, vy_m_s, tilt_deg, contact; a row per frame), and the tables of them.
-# Usage: awk -F, -v run=Drive|Spin|Turn -v step=S -v pulses="P ..." -v stand=M -v below=M -v upright=DEG -f real-port-timeacc.awk TRACE.csv
-#   prints "figure step value" lines; pulses are the crew's pulses in the state
+# Usage: awk -F, -v run=Drive|Spin|Turn -v step=S -v upto=T -v pulses="P ..." -v stand=M -v below=M -v upright=DEG -f real-port-timeacc.awk TRACE.csv
+#   prints "figure step value" lines from the rows up to time T (s): the
+#   port's last frame ends at another time at every step, so the runs are
+#   cut at one time that every step reaches; pulses are the crew's pulses in the state
 #   the port saved, stand the rover's standing height (m), below how far under
 #   it counts as under the ground (m), upright the largest tilt of an upright
 #   rover (deg)
@@ -49,6 +51,7 @@ function turned_by_rate(t0,    i, sum) {
 }
 
 !table && FNR == 1 { next }
+!table && upto != "" && $1 + 0 > upto + 1e-3 { next }
 !table {
   i = ++n
   t[i] = $1; x[i] = $2; z[i] = $3; alt[i] = $4; v[i] = $5; hd[i] = $6; w[i] = $7 * 57.29577951308232

@@ -137,7 +137,9 @@ echo "== figures"
     for r in $runs; do
       trace="$out/RoverTime$r$(tag "$step").csv"
       [ -f "$trace" ] || continue
-      awk -F, -v run="$r" -v step="$step" -v pulses="$(pulses "$out/RoverTime$r$(tag "$step").saved.scn" | tr '\n' ' ')" \
+      # Cut where every step has a row: a second before the run's end.
+      case $r in Drive) upto=30 ;; Spin) upto=7 ;; Turn) upto=22 ;; esac
+      awk -F, -v run="$r" -v step="$step" -v upto="$upto" -v pulses="$(pulses "$out/RoverTime$r$(tag "$step").saved.scn" | tr '\n' ' ')" \
         -v stand="$rp_rover_height" -v below="$rp_height_below" -v upright="$rp_rover_tilt" \
         -f scripts/real-port-timeacc.awk "$trace"
     done

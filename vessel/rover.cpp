@@ -48,7 +48,7 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
       controlDrivePos(0.5),
-      turnMemory() {
+      groundMemory() {
     animation_rig::build(*this);  // needs the start values above
 }
 
@@ -105,9 +105,9 @@ void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
 void ROVER_CLASS::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
     const surface::StepStart start =
         surface::readStepStart(*this, thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
-    surface::limitTurn(*this, start, turnMemory);
+    surface::limitTurn(*this, start, groundMemory);
     surface::holdSideways(*this, start);
-    surface::applyBrake(*this, start);
+    surface::applyBrake(*this, start, groundMemory);
 }
 
 // One simulation step, after the host has moved the rover. Each step sees

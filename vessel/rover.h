@@ -89,7 +89,7 @@ public:
     double controlRightSteerPos;
     double controlLeftSteerPos;
     double controlDrivePos;
-    surface::TurnMemory turnMemory;  // what the turn limit saw of the ground's torque
+    surface::GroundMemory groundMemory;  // what the last step showed of the ground's forces
 #if ROVER_HOST_PORT
     status_display::StatusNote statusNote;  // the status line on the port's screen
 #endif

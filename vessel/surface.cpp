@@ -47,23 +47,37 @@ bool reckonable(const StepStart &s) { return s.groundContact && s.stepLength > 0
 
 }  // namespace
 
-double brakeForceZ(const StepStart &s) {
+double groundDrag(const StepStart &s, const GroundMemory &last) {
+    if (!last.rolling || !(last.stepLength > 0.0) || s.velocity.z == 0.0) return 0.0;
+    const double seen = s.mass * (s.velocity.z - last.expectedForward) / last.stepLength;  // N
+    const double most = kGroundFrictionAlong * s.normalLoad;                             // N
+    // Only against the travel: the ground drags, it does not push.
+    const double against = s.velocity.z > 0.0 ? -seen : seen;
+    const double drag = against < 0.0 ? 0.0 : against > most ? most : against;
+    return s.velocity.z > 0.0 ? -drag : drag;
+}
+
+double brakeForceZ(const StepStart &s, double drag) {
     const double forward = s.velocity.z;  // m/s
     if (!reckonable(s) || forward == 0.0) return 0.0;
     const double travel = forward > 0.0 ? 1.0 : -1.0;
     // How far above kBrakeSpeed the step would end without the brake: the
-    // excess now and what the drive thrusters add along the travel (on a
-    // short step, only a rover already faster than kBrakeSpeed brakes).
+    // excess now and what the drive thrusters and the ground add along the
+    // travel (on a short step, only a rover already faster than
+    // kBrakeSpeed brakes).
     double excess = s.speed - kBrakeSpeed;                                        // m/s
     if (excess > std::fabs(forward)) excess = std::fabs(forward);                 // never past a stop
-    double force = s.mass * excess / s.stepLength + travel * s.driveThrust;      // N, against the travel
+    double force = s.mass * excess / s.stepLength + travel * (s.driveThrust + drag);  // N, against the travel
     if (force > kBrakeForce) force = kBrakeForce;
     if (!(force > 0.0)) return 0.0;
     return -travel * force;
 }
 
-void applyBrake(const VESSEL &rover, const StepStart &s) {
-    const double force = brakeForceZ(s);
+void applyBrake(const VESSEL &rover, const StepStart &s, GroundMemory &memory) {
+    const double force = brakeForceZ(s, groundDrag(s, memory));
+    memory.rolling = reckonable(s) && std::fabs(s.velocity.z) >= kRollingSpeed;
+    if (memory.rolling) memory.expectedForward = s.velocity.z + (s.driveThrust + force) / s.mass * s.stepLength;
+    memory.stepLength = s.stepLength;
     if (force != 0.0) rover.AddForce(_V(0, 0, force), _V(0, 0, 0));
 }
 
@@ -96,8 +110,10 @@ double turnRateLimit(const StepStart &s) {
     return curve / s.speed;
 }
 
-double groundTurnTorque(const StepStart &s, const TurnMemory &last) {
-    if (!last.valid || !(last.stepLength > 0.0)) return 0.0;
+double groundTurnTorque(const StepStart &s, const GroundMemory &last) {
+    if (!last.turning || !(last.stepLength > 0.0)) return 0.0;
+    // Ended exactly at rest: the host held it landed, which is no torque.
+    if (s.yawRate == 0.0 && s.speed == 0.0) return 0.0;
     const double seen = s.inertia * (s.yawRate - last.expectedRate) / last.stepLength;  // N m
     const double most = kGroundFrictionAcross * s.normalLoad * kTouchdownReach;         // N m
     return seen > most ? most : seen < -most ? -most : seen;
@@ -125,10 +141,10 @@ double turnRateToTheRight(const VESSEL &rover) {
     return -spin.y;
 }
 
-void limitTurn(const VESSEL &rover, const StepStart &s, TurnMemory &memory) {
+void limitTurn(const VESSEL &rover, const StepStart &s, GroundMemory &memory) {
     const double torque = turnBrakeTorque(s, groundTurnTorque(s, memory));
-    memory.valid = torque != 0.0;
-    memory.expectedRate = s.yawRate + (s.thrustTorque + torque) / s.inertia * s.stepLength;
+    memory.turning = torque != 0.0;
+    if (memory.turning) memory.expectedRate = s.yawRate + (s.thrustTorque + torque) / s.inertia * s.stepLength;
     memory.stepLength = s.stepLength;
     if (torque == 0.0) return;
     // Along z at x = -arm (forward) and +arm (backward), as the yaw right

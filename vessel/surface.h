@@ -50,22 +50,51 @@ StepStart readStepStart(const VESSEL &rover, THRUSTER_HANDLE thMain, THRUSTER_HA
                         THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft, THRUSTER_HANDLE backRight,
                         THRUSTER_HANDLE backLeft, double stepLength);
 
+// What the rover learns from one step for the next: on a long step the
+// ground's own forces (its friction as the rover rolls, turns and slides)
+// act for the whole step, where on a short one the brake and the damping
+// answer them step by step. The host's torque about the up axis and force
+// along the rover beyond the thrusters' and the rover's own, seen over the
+// last step, are taken to act again in the next. A landed rover the host
+// releases stands still for one of its frames, which is no force of the
+// ground's: nothing is learnt from a step that ended exactly at rest, and
+// the drag only from a step begun rolling.
+struct GroundMemory {
+    double stepLength = 0;       // s, of the last step
+    bool turning = false;        // the turn limit acted in the last step
+    double expectedRate = 0;     // rad/s, to the right: its end without the ground's torque
+    bool rolling = false;        // the last step began rolling
+    double expectedForward = 0;  // m/s: its forward speed at the end without the ground's drag
+};
+// Rolling slower than this, a step teaches the brake nothing.
+constexpr double kRollingSpeed = 1.0;  // m/s
+// The ground's friction along a vessel's length: the host's coefficient for
+// three touchdown points; the drag learnt is at most this times the load.
+constexpr double kGroundFrictionAlong = 0.1;
+
 // ---------------------------------------------------------------- the brake
 
 constexpr double kBrakeSpeed = 8.0;     // m/s; faster in ground contact brakes
 constexpr double kBrakeForce = 9000.0;  // N, against the direction of travel
 
+// The ground's drag along the rover's forward axis (N, forward positive)
+// the last step showed: against the travel, at most kGroundFrictionAlong
+// times the load; 0 when the last step taught nothing.
+double groundDrag(const StepStart &s, const GroundMemory &last);
+
 // The brake force along the rover's forward axis (N), in ground contact,
 // against the forward airspeed component: what takes, in this step, the
 // excess over kBrakeSpeed the step would end with (the excess now and what
-// the drive thrusters add along the travel), at most kBrakeForce, and never
-// more than the forward component itself (the brake may stop the rover, it
-// never reverses it); 0 when the step would not end faster than
-// kBrakeSpeed, off the ground, and when the forward component is exactly 0.
-double brakeForceZ(const StepStart &s);
+// the drive thrusters and the ground's drag add along the travel), at most
+// kBrakeForce, and never more than the forward component itself (the brake
+// may stop the rover, it never reverses it); 0 when the step would not end
+// faster than kBrakeSpeed, off the ground, and when the forward component
+// is exactly 0.
+double brakeForceZ(const StepStart &s, double drag = 0.0);
 
-// Adds the brake force at the rover's origin, both in the rover's frame.
-void applyBrake(const VESSEL &rover, const StepStart &s);
+// Adds the brake force at the rover's origin, both in the rover's frame,
+// and keeps what the next step learns from.
+void applyBrake(const VESSEL &rover, const StepStart &s, GroundMemory &memory);
 
 // ---------------------------------------------------------------- the wheels' grip across
 
@@ -106,25 +135,14 @@ constexpr double kTurnForceArm = 1.0;  // m: the two forces act at x = +-1 m, al
 // with at most kGroundFrictionAcross times the load at this arm.
 constexpr double kTouchdownReach = 1.887;  // m
 
-// What the turn limit learns from one step for the next: on a long step the
-// ground's own torque (its friction as the rover turns and slides) acts for
-// the whole step, where on a short one the damping answers it step by step.
-// The torque the host gave beyond the thrusters' and the rover's own, seen
-// over the last step, is taken to act again in the next.
-struct TurnMemory {
-    bool valid = false;       // the last step was reckoned here
-    double expectedRate = 0;  // rad/s, to the right: its end without the ground's torque
-    double stepLength = 0;    // s
-};
-
 // The turn rate the yaw thrusters at full level hold (rad/s): kTurnRateLimit,
 // or less at speed, what kTurnGripShare of the grip across holds on a curve.
 double turnRateLimit(const StepStart &s);
 
 // The ground's torque about the up axis (N m, to the right) the last step
 // showed, bounded by what the ground's friction can give; 0 when the last
-// step was not reckoned.
-double groundTurnTorque(const StepStart &s, const TurnMemory &last);
+// step taught nothing.
+double groundTurnTorque(const StepStart &s, const GroundMemory &last);
 
 // The torque the rover adds (N m, to the right) so that the step, with the
 // ground's torque as estimated, ends at the rate of the law above; 0 off the
@@ -142,7 +160,7 @@ double turnRateToTheRight(const VESSEL &rover);
 // The turn limit's step: adds its torque as a pair of forces along z at
 // x = +-kTurnForceArm (no net force), both in the rover's frame, and keeps
 // what the next step learns from.
-void limitTurn(const VESSEL &rover, const StepStart &s, TurnMemory &memory);
+void limitTurn(const VESSEL &rover, const StepStart &s, GroundMemory &memory);
 
 // A docked pair of rovers stands one above the other (the docking port
 // points up): driving it tumbles it, and a crash kills the crew. While the

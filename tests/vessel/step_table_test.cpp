@@ -109,7 +109,7 @@ TEST(StepTable, EveryStepUpToTwoSecondsDrivesSpinsAndTurnsAsAtOneMillisecond) {
             EXPECT_LT(f->highest, 0.76) << "never off the ground";
         }
         // 30 s of full thrust: as far, never faster than the brake lets it.
-        EXPECT_NEAR(drive.distance, drive0.distance, 0.05 * drive0.distance);
+        EXPECT_NEAR(drive.distance, drive0.distance, 0.02 * drive0.distance);
         EXPECT_LT(drive.topSpeed, 8.05);
         EXPECT_NEAR(drive.endSpeed, drive0.endSpeed, 0.05 * drive0.endSpeed);
         // 2 s of full yaw from rest, then 6 s: as far, no faster than the

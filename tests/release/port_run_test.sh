@@ -75,12 +75,19 @@ awk '{print} /^BEGIN_ENVIRONMENT/ {print "  Script RoverRec"}' "$port/${scenario
 echo "== $quick: Ctrl+S, a quick save in the sub-folder $folder"
 mkdir -p "$out/$folder"
 rp_start_session "$quick"
-xdotool key --window "$rp_window" ctrl+s
-sleep 3
-rp_check "the port is still running after Ctrl+S" kill -0 "$rp_hostpid"
-rp_end_session "$quick"
-rp_check "the quick save was written below Scenarios/Quicksave/" \
-  bash -c "find '$port/Scenarios/Quicksave' -name 'RoverRunQuick*.scn' | grep -q ."
+rp_key ctrl+s || true  # a port that aborts takes its window along
+sleep 2
+if kill -0 "$rp_hostpid" 2>/dev/null; then
+  echo "  ok    the port is still running after Ctrl+S"
+  rp_end_session "$quick"
+  rp_check "the quick save was written below Scenarios/Quicksave/" \
+    bash -c "find '$port/Scenarios/Quicksave' -name 'RoverRunQuick*.scn' | grep -q ."
+else
+  rc=0; wait "$rp_hostpid" || rc=$?
+  rp_hostpid=""
+  echo "  FAIL  the port is still running after Ctrl+S (it ended with exit code $rc)"
+  rp_failures=$((rp_failures + 1))
+fi
 
 echo "screenshots, saved scenarios and the port's output: $out"
 [ "$rp_failures" -eq 0 ] || { echo "release port run: $rp_failures check(s) failed"; exit 1; }

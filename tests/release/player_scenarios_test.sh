@@ -17,6 +17,11 @@ for scn in "$scenarios"/*.scn; do
   script="$here/scripts/$name.script"
   echo "== $name"
   if [ ! -f "$script" ]; then echo "  FAIL  no script of checks $script"; failures=$((failures + 1)); continue; fi
+  # The launcher shows the description: it must say what to try.
+  if ! awk '/^BEGIN_DESC/ {on = 1; next} /^END_DESC/ {on = 0} on && /Try/ {found = 1} END {exit !found}' "$scn"; then
+    echo "  FAIL  no description that says what to try (a line with \"Try\" between BEGIN_DESC and END_DESC)"
+    failures=$((failures + 1))
+  fi
   rc=0
   awk -v radius=1737400 -v gravity=1.62 -f "$here/player-scenario.awk" "$scn" >"$work/$name.scn" || rc=$?
   if [ "$rc" -ne 0 ]; then echo "  FAIL  the stand-in host cannot place it"; failures=$((failures + 1)); continue; fi

@@ -11,13 +11,16 @@
 # for the real-host stage (when ROVER_REAL_PORT names a folder) the libraries
 # the host's Linux port runs on, a virtual display and a software renderer,
 # and xdotool and ImageMagick that play it.
+# `ensure-deps.sh release`: what scripts/release.sh builds (the sample's,
+# and clang, lld and llvm for the modules in Microsoft's ABI).
 # Without root and without sudo it says what to install instead.
 set -euo pipefail
 
 case "${1:-all}" in
   sample) all=0 ;;
+  release) all=0; release=1 ;;
   all) all=1 ;;
-  *) echo "usage: $0 [sample]" >&2; exit 2 ;;
+  *) echo "usage: $0 [sample|release]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -34,6 +37,11 @@ if [ "$all" = 1 ]; then
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
+fi
+if [ "${release:-0}" = 1 ]; then
+  command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+  command -v lld-link >/dev/null 2>&1 || missing+=(lld)
+  command -v llvm-dlltool >/dev/null 2>&1 || missing+=(llvm)
 fi
 if [ "$all" = 1 ] && [ "${ROVER_SKIP_WINE:-0}" != 1 ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)

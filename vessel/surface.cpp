@@ -74,7 +74,10 @@ double brakeForceZ(const StepStart &s, double drag) {
 }
 
 void applyBrake(const VESSEL &rover, const StepStart &s, GroundMemory &memory) {
-    const double force = brakeForceZ(s, groundDrag(s, memory));
+    // Slower than the brake speed by more than the thrust can add in the
+    // step (the ground only drags): no brake, and no division for it.
+    const bool near = (s.speed - kBrakeSpeed) * s.mass + std::fabs(s.driveThrust) * s.stepLength > 0.0;
+    const double force = near ? brakeForceZ(s, groundDrag(s, memory)) : 0.0;
     memory.rolling = reckonable(s) && std::fabs(s.velocity.z) >= kRollingSpeed;
     if (memory.rolling) memory.expectedForward = s.velocity.z + (s.driveThrust + force) / s.mass * s.stepLength;
     memory.stepLength = s.stepLength;
@@ -142,6 +145,10 @@ double turnRateToTheRight(const VESSEL &rover) {
 }
 
 void limitTurn(const VESSEL &rover, const StepStart &s, GroundMemory &memory) {
+    if (std::fabs(s.yawRate) < kTurnRateDeadBand && s.thrustTorque == 0.0) {  // not turning: nothing to limit
+        memory.turning = false;
+        return;
+    }
     const double torque = turnBrakeTorque(s, groundTurnTorque(s, memory));
     memory.turning = torque != 0.0;
     if (memory.turning) memory.expectedRate = s.yawRate + (s.thrustTorque + torque) / s.inertia * s.stepLength;

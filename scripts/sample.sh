@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the sample scenarios use (the build target `samples`: the
 # stand-in host, both rover modules, the sound and crew add-on stand-ins and
-# the placeholder meshes), then runs one headless: its log, its checks, its
+# the rover's meshes), then runs one headless: its log, its checks, its
 # summary, and a picture of the run in build/rover-on-the-plain.svg.
 # Extra arguments go to the stand-in host. The files they name are taken
 # from the folder this script was started in; --scenariox, --script or

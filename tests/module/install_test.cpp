@@ -1,5 +1,5 @@
 // The install step: `cmake --install` lays the deliverables of either host
-// interface flavour, their class configurations and the placeholder meshes
+// interface flavour, their class configurations and the rover's meshes
 // into a host's installation folder, beside what the folder already holds
 // and without replacing a mesh that is there already.
 #include <gtest/gtest.h>

@@ -89,6 +89,11 @@ Figures play(double step, const std::vector<Phase> &phases) {
 const std::vector<Phase> kDrive = {{30, 1, 0, 0}};
 const std::vector<Phase> kSpin = {{2, 0, 1, 0}, {8, 0, 0, 0}};
 const std::vector<Phase> kTurnAtSpeed = {{16, 1, 0, 0}, {22, 1, 0, 1}, {28, 1, 0, 0}};
+// The timelines scripts/real-port-timeacc.sh plays in the port, to the time
+// its figures are cut at.
+const std::vector<Phase> kPortDrive = {{1, 0, 0, 0}, {30, 1, 0, 0}};
+const std::vector<Phase> kPortSpin = {{1, 0, 0, 0}, {3, 0, 1, 0}, {7, 0, 0, 0}};
+const std::vector<Phase> kPortTurn = {{1, 0, 0, 0}, {13, 1, 0, 0}, {18, 1, 0, 1}, {22, 1, 0, 0}};
 
 // Each timeline at each step against the same at 1 ms.
 TEST(StepTable, EveryStepUpToTwoSecondsDrivesSpinsAndTurnsAsAtOneMillisecond) {
@@ -128,11 +133,19 @@ TEST(StepTable, EveryStepUpToTwoSecondsDrivesSpinsAndTurnsAsAtOneMillisecond) {
         EXPECT_LT(turn.widestSlip, 20.0);
         EXPECT_LT(turn.endSlip, 1.0);
         EXPECT_NEAR(turn.distance, turn0.distance, 0.05 * turn0.distance);
-        // Printed for the guide's table.
+        // Printed for the guide's tables (this timeline's, and the port's).
         std::printf("step %5.3f s: drive %.1f m, top %.2f m/s; spin %.1f deg, top %.2f rad/s; "
                     "turn %.1f deg, widest slip %.1f deg, end slip %.2f deg\n",
                     step, drive.distance, drive.topSpeed, spin.turned, spin.topRate, turn.turned, turn.widestSlip,
                     turn.endSlip);
+    }
+    for (const double step : {1.0 / 60, 0.1, 0.5, 1.0}) {
+        const Figures drive = play(step, kPortDrive), spin = play(step, kPortSpin), turn = play(step, kPortTurn);
+        EXPECT_EQ(drive.alive + spin.alive + turn.alive, 3);
+        std::printf("the port's timelines at %.4f s: drive %.1f m, top %.2f m/s; spin %.1f deg, top %.1f deg/s; "
+                    "turn %.1f deg, widest slip %.2f deg\n",
+                    step, drive.distance, drive.topSpeed, std::fabs(spin.turned), spin.topRate * kDegrees,
+                    turn.turned, turn.widestSlip);
     }
 }
 

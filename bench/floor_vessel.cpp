@@ -37,10 +37,12 @@ public:
     }
 
     // Before the host's step, what the rover's forces in ground contact
-    // reckon with: contact, motion, turn rate, weight, mass, the six
-    // thrusters' levels (no force: straight ahead below the brake speed).
+    // reckon with: the yaw keys, contact, motion, turn rate, weight, mass,
+    // the six thrusters' levels (no force: straight ahead below the brake speed).
     void clbkPreStep(double, double, double) override {
         VECTOR3 v;
+        GetManualControlLevel(THGROUP_ATT_YAWLEFT);
+        GetManualControlLevel(THGROUP_ATT_YAWRIGHT);
         if (!GroundContact()) return;
         GetAirspeedVector(FRAME_LOCAL, v);
         GetAngularVel(v);

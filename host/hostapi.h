@@ -133,6 +133,11 @@ enum AIRCTRL_TYPE { AIRCTRL_ELEVATOR = 0, AIRCTRL_RUDDER = 1 };
 enum REFFRAME { FRAME_GLOBAL = 0, FRAME_LOCAL = 1, FRAME_REFLOCAL = 2, FRAME_HORIZON = 3 };
 
 const WORD MESHVIS_NEVER = 0;
+// Manual control levels: which attitude mode, which input device.
+const int MANCTRL_ATTMODE = 0;  // the vessel's current attitude mode
+const int MANCTRL_ANYMODE = 4;
+const int MANCTRL_KEYBOARD = 0;
+const int MANCTRL_ANYDEVICE = 2;
 const WORD MESHVIS_EXTERNAL = 1;
 const WORD MESHVIS_COCKPIT = 2;
 const WORD MESHVIS_ALWAYS = 3;
@@ -259,6 +264,15 @@ public:
                                    double isp_ref = 0.0, double p_ref = 101.4e3) const;
     THGROUP_HANDLE CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt) const;
     double GetThrusterLevel(THRUSTER_HANDLE th) const;
+    // The level the user's keys (and joystick) ask of a thruster group for
+    // the coming step, 0 .. 1; the host adds it to the group's own level.
+#if ROVER_HOST_PORT
+    double GetManualControlLevel(THGROUP_TYPE thgt, int mode = MANCTRL_ATTMODE,
+                                 int device = MANCTRL_ANYDEVICE) const;
+#else
+    double GetManualControlLevel(THGROUP_TYPE thgt, DWORD mode = MANCTRL_ATTMODE,
+                                 DWORD device = MANCTRL_ANYDEVICE) const;
+#endif
 
     // Meshes and animations
     UINT AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs = 0) const;

@@ -434,6 +434,19 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
     return v->groups.back()->handle;
 }
 
+// The stand-in host takes no manual attitude input (no keyboard or
+// joystick: its scripts set the groups' own levels), so no group has a
+// manual level beside its own.
+#if ROVER_HOST_PORT
+double VESSEL::GetManualControlLevel(THGROUP_TYPE thgt, int mode, int device) const {
+#else
+double VESSEL::GetManualControlLevel(THGROUP_TYPE thgt, DWORD mode, DWORD device) const {
+#endif
+    (void)thgt, (void)mode, (void)device;
+    live(vessel, __func__);  // a stale handle is reported as for any call
+    return 0.0;
+}
+
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     Vessel *v = live(vessel, __func__);
     Vessel::Thruster *t = v != nullptr ? v->findThruster(th) : nullptr;

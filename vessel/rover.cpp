@@ -48,7 +48,8 @@ ROVER_CLASS::ROVER_CLASS(OBJHANDLE hVessel, int flightmodel)
       controlRightSteerPos(0.5),
       controlLeftSteerPos(0.5),
       controlDrivePos(0.5),
-      groundMemory() {
+      groundMemory(),
+      manualYaw() {
     animation_rig::build(*this);  // needs the start values above
 }
 
@@ -104,7 +105,8 @@ void ROVER_CLASS::clbkVisualCreated(VISHANDLE /*vis*/, int /*refcount*/) {
 // reverses the rover, a turn kicked back once the thrusters stop).
 void ROVER_CLASS::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
     const surface::StepStart start =
-        surface::readStepStart(*this, thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt);
+        surface::readStepStart(*this, thMain, thRetro, thFwdRight, thFwdLeft, thBackRight, thBackLeft, simdt,
+                               manualYaw);
     surface::limitTurn(*this, start, groundMemory);
     surface::holdSideways(*this, start);
     surface::applyBrake(*this, start, groundMemory);

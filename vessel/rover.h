@@ -90,6 +90,7 @@ public:
     double controlLeftSteerPos;
     double controlDrivePos;
     surface::GroundMemory groundMemory;  // what the last step showed of the ground's forces
+    surface::ManualYaw manualYaw;        // the yaw keys' levels of the last step
 #if ROVER_HOST_PORT
     status_display::StatusNote statusNote;  // the status line on the port's screen
 #endif

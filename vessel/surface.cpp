@@ -18,9 +18,19 @@ drive::StepInputs readInputs(const VESSEL &rover, THRUSTER_HANDLE thMain,
     return in;
 }
 
+double levelThisStep(double lastLevel, double lastManual, double manual) {
+    const double level = lastLevel - lastManual + manual;
+    return level < 0.0 ? 0.0 : level > 1.0 ? 1.0 : level;
+}
+
 StepStart readStepStart(const VESSEL &rover, THRUSTER_HANDLE thMain, THRUSTER_HANDLE thRetro,
                         THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft, THRUSTER_HANDLE backRight,
-                        THRUSTER_HANDLE backLeft, double stepLength) {
+                        THRUSTER_HANDLE backLeft, double stepLength, ManualYaw &manual) {
+    // Read at every step, on the ground or not, so that the last step's
+    // manual levels are always the ones it had.
+    const ManualYaw last = manual;
+    manual.left = rover.GetManualControlLevel(THGROUP_ATT_YAWLEFT);
+    manual.right = rover.GetManualControlLevel(THGROUP_ATT_YAWRIGHT);
     StepStart s{};
     s.stepLength = stepLength;
     s.groundContact = rover.GroundContact();
@@ -34,8 +44,11 @@ StepStart readStepStart(const VESSEL &rover, THRUSTER_HANDLE thMain, THRUSTER_HA
     s.mass = oapiGetEmptyMass(rover.GetHandle()) + class_caps::kTankMaxMass;
     s.inertia = s.mass * class_caps::kPmi.y;
     s.driveThrust = class_caps::kThrust * (rover.GetThrusterLevel(thMain) - rover.GetThrusterLevel(thRetro));
-    s.thrustTorque = yawThrustTorque(rover.GetThrusterLevel(fwdRight), rover.GetThrusterLevel(fwdLeft),
-                                     rover.GetThrusterLevel(backRight), rover.GetThrusterLevel(backLeft));
+    // Yaw left fires the right front and left rear thrusters, yaw right the others.
+    s.thrustTorque = yawThrustTorque(levelThisStep(rover.GetThrusterLevel(fwdRight), last.left, manual.left),
+                                     levelThisStep(rover.GetThrusterLevel(fwdLeft), last.right, manual.right),
+                                     levelThisStep(rover.GetThrusterLevel(backRight), last.right, manual.right),
+                                     levelThisStep(rover.GetThrusterLevel(backLeft), last.left, manual.left));
     return s;
 }
 

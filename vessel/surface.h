@@ -45,10 +45,23 @@ struct StepStart {
     double stepLength;    // s, the step about to be taken
 };
 
-// Reads what the forces below reckon with, for a step of stepLength.
+// The yaw groups' manual levels (the user's keys and joystick) of a step.
+// The host adds a group's manual level to its own within its step, after
+// the rover's call before it, where a thruster's level still reads the last
+// step's: known for the coming step, it tells what the thrusters will fire.
+struct ManualYaw {
+    double left = 0, right = 0;  // 0 .. 1, of THGROUP_ATT_YAWLEFT and THGROUP_ATT_YAWRIGHT
+};
+
+// A thruster's level in the coming step: the last step's, less the manual
+// level it had then, plus the one asked now, within 0 .. 1.
+double levelThisStep(double lastLevel, double lastManual, double manual);
+
+// Reads what the forces below reckon with, for a step of stepLength, and
+// keeps the yaw groups' manual levels for the next step.
 StepStart readStepStart(const VESSEL &rover, THRUSTER_HANDLE thMain, THRUSTER_HANDLE thRetro,
                         THRUSTER_HANDLE fwdRight, THRUSTER_HANDLE fwdLeft, THRUSTER_HANDLE backRight,
-                        THRUSTER_HANDLE backLeft, double stepLength);
+                        THRUSTER_HANDLE backLeft, double stepLength, ManualYaw &manual);
 
 // What the rover learns from one step for the next: on a long step the
 // ground's own forces (its friction as the rover rolls, turns and slides)

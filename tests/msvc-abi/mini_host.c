@@ -399,6 +399,12 @@ HOST_FUNCTION(void *MEMBER, vCreateThrusterGroup, (const VesselPart *self, void 
         if (type == THGROUP_MAIN) ((Thruster *)th[i])->inMainGroup = 1;
     return &r->groups[r->groupCount++];
 }
+HOST_FUNCTION(double MEMBER, vGetManualControlLevel, (const VesselPart *self, int thgt, unsigned long mode, unsigned long device),
+              "?GetManualControlLevel@VESSEL@@QBENW4THGROUP_TYPE@@KK@Z",
+              "?GetManualControlLevel@VESSEL@@QEBANW4THGROUP_TYPE@@KK@Z") {
+    (void)self, (void)thgt, (void)mode, (void)device;
+    return 0.0; /* no keyboard here */
+}
 HOST_FUNCTION(double MEMBER, vGetThrusterLevel, (const VesselPart *self, void *th), "?GetThrusterLevel@VESSEL@@QBENPAX@Z",
               "?GetThrusterLevel@VESSEL@@QEBANPEAX@Z") {
     (void)self;

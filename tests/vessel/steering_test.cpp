@@ -50,6 +50,30 @@ TEST(TurnLimit, YawGroupsTurnOppositeWays) {
     EXPECT_EQ(surface::yawThrustTorque(1, 1, 1, 1), 0.0);
 }
 
+// The host adds the user's manual level within its step, after the rover's
+// call before it, where a thruster still reads the last step's level: the
+// coming level is the last, less its manual part, plus the new one.
+TEST(TurnLimit, TheComingLevelFollowsTheKeysTheHostAddsWithinItsStep) {
+    struct Case {
+        const char *what;
+        double lastLevel, lastManual, manual, level;
+    };
+    const Case cases[] = {
+        {"no key", 0, 0, 0, 0},
+        {"a key pressed: fires in this step", 0, 0, 1, 1},
+        {"held", 1, 1, 1, 1},
+        {"let go: off in this step", 1, 1, 0, 0},
+        {"a group's own level, no key", 0.4, 0, 0, 0.4},
+        {"a key on top of its own level", 0.4, 0, 0.3, 0.7},
+        {"let go from on top of its own level", 0.7, 0.3, 0, 0.4},
+        {"at most 1", 1, 0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(surface::levelThisStep(c.lastLevel, c.lastManual, c.manual), c.level);
+    }
+}
+
 // Short steps: 60 % of the thrust held back and 400 N m s of damping on the
 // spot; nothing off the ground or at rest.
 TEST(TurnLimit, HoldsBackTheThrustAndDampsTheTurnInGroundContactOnly) {

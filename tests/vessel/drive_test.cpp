@@ -323,7 +323,9 @@ TEST(Brake, TakesTheExcessOverEightMetresPerSecondTheStepWouldEndWithAtMost9000N
         rig.place(attitude, c.velocity, c.height);
         rig.thrust(c.main, c.retro);
         rig.record().forcesThisStep.clear();
-        static_cast<VESSEL2 &>(rig.rover()).clbkPreStep(0, c.step, 0);  // through the module's own table
+        // Through the object the module gave the host, by its table: the
+        // rover's code lives in the module, not in this program.
+        static_cast<VESSEL2 *>(rig.record().iface)->clbkPreStep(0, c.step, 0);
         // The brake is the force along z at the origin; the turn limit's
         // pair acts off it, the grip across along x.
         double brake = 0;

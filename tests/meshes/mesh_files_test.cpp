@@ -148,7 +148,13 @@ TEST(EveryMesh, ParsesIsSoundAndKeepsItsBudget) {
     const std::set<std::string> bodies{"DUSTRIDER1", "RIDER1"};
     const auto files = everyMeshWritten();
     // Two bodies, eight seated figures, nine suits; the crew add-on's two.
+    // Windows ignores letter case: there the two suits whose names differ
+    // only in it are one file.
+#ifdef _WIN32
+    size_t expected = 18;
+#else
     size_t expected = 19;
+#endif
 #ifdef ROVER_CREW_ADDON_MESH_DIR
     expected += 2;
 #endif
